@@ -1,0 +1,34 @@
+// Every termination and size limit of the engine, in one place, each with
+// the reason for its value. Hostile files can nest, chain and loop without
+// end; these bounds keep every such walk finite and every allocation sane
+// while staying far above what real documents use.
+#pragma once
+
+#include <cstdint>
+
+namespace Orvane {
+
+// Arrays and dictionaries nested deeper than this are cut off as if the
+// source ended there. Real files stay below 20 levels; the recursive parser
+// would otherwise overflow the stack on "[[[[..." bombs.
+inline constexpr int cMaxParseDepth = 256;
+
+// Cross-reference sections followed through /Prev and /XRefStm. Heavily
+// edited real files have a few hundred incremental updates at most.
+inline constexpr int cMaxXRefSections = 4096;
+
+// A reference that resolves to another reference is followed at most this
+// many times before giving up.
+inline constexpr int cMaxIndirectionChain = 10;
+
+// Levels of /Kids walked in the page tree.
+inline constexpr int cMaxPageTreeDepth = 1024;
+
+// Absolute ceiling on one decoded stream: 1 GiB.
+inline constexpr int64_t cMaxDecodedSize = int64_t(1) << 30;
+
+// Highest object number accepted from cross-reference data; the format's own
+// practical limit is 8388607.
+inline constexpr int64_t cMaxObjectNumber = 8388607;
+
+} // namespace Orvane
