@@ -124,7 +124,9 @@ uint32_t TBVDBuffer::ReadCardinal() {
            (static_cast<uint32_t>(Bytes[2]) << 16) | (static_cast<uint32_t>(Bytes[3]) << 24);
 }
 
-int32_t TBVDBuffer::ReadInteger() { return static_cast<int32_t>(ReadCardinal()); }
+int32_t TBVDBuffer::ReadInteger() {
+    return static_cast<int32_t>(ReadCardinal());
+}
 
 std::string TBVDBuffer::ReadAnsiString(int64_t StringLength) {
     const TBVDByteArray Bytes = ReadByteArray(std::max<int64_t>(0, StringLength));

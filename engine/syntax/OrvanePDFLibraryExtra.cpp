@@ -176,7 +176,9 @@ int CreateAnew(const std::string& AFileName, mode_t ARights) {
     return OpenShared(AFileName, O_RDWR, true, ARights, Request);
 }
 
-bool IsCreateMode(uint16_t AMode) { return (AMode & fmCreate) == fmCreate; }
+bool IsCreateMode(uint16_t AMode) {
+    return (AMode & fmCreate) == fmCreate;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Collation
@@ -338,9 +340,13 @@ void TBVDMemoryStream::Clear() {
 // ---------------------------------------------------------------------------------------------
 // File operations
 
-int FileCreate(const std::u16string& AFileName) { return FileCreate(UTF16ToUTF8(AFileName)); }
+int FileCreate(const std::u16string& AFileName) {
+    return FileCreate(UTF16ToUTF8(AFileName));
+}
 
-int FileCreate(const std::string& AFileName) { return CreateAnew(AFileName, kDefaultRights); }
+int FileCreate(const std::string& AFileName) {
+    return CreateAnew(AFileName, kDefaultRights);
+}
 
 int FileCreate(const std::string& AFileName, uint32_t ARights) {
     return CreateAnew(AFileName, static_cast<mode_t>(ARights));
@@ -370,7 +376,9 @@ void FileClose(int AHandle) {
     if (AHandle >= 0) close(AHandle);
 }
 
-bool FileExists(const std::u16string& AFileName) { return FileExists(UTF16ToUTF8(AFileName)); }
+bool FileExists(const std::u16string& AFileName) {
+    return FileExists(UTF16ToUTF8(AFileName));
+}
 
 bool FileExists(const std::string& AFileName) {
     struct stat Info {};
@@ -383,8 +391,7 @@ bool DirectoryExists(const std::u16string& ADirectory) {
 
 bool DirectoryExists(const std::string& ADirectory) {
     struct stat Info {};
-    return UsablePath(ADirectory) && stat(ADirectory.c_str(), &Info) == 0 &&
-           S_ISDIR(Info.st_mode);
+    return UsablePath(ADirectory) && stat(ADirectory.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,7 +413,9 @@ TBrevadocWideFileStream::TBrevadocWideFileStream(const std::string& AFileName, u
     if (FHandle < 0) throw EFCreateError();
 }
 
-TBrevadocWideFileStream::~TBrevadocWideFileStream() { FileClose(FHandle); }
+TBrevadocWideFileStream::~TBrevadocWideFileStream() {
+    FileClose(FHandle);
+}
 
 int64_t TBrevadocWideFileStream::Read(void* ABuffer, int64_t ACount) {
     if (FHandle < 0 || ACount <= 0) return 0;
@@ -435,7 +444,9 @@ int64_t TBrevadocWideFileStream::Write(const void* ABuffer, int64_t ACount) {
 }
 
 int64_t TBrevadocWideFileStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
-    const int Whence = AOrigin == soBeginning ? SEEK_SET : AOrigin == soCurrent ? SEEK_CUR : SEEK_END;
+    const int Whence = AOrigin == soBeginning ? SEEK_SET
+                       : AOrigin == soCurrent ? SEEK_CUR
+                                              : SEEK_END;
     return lseek(FHandle, static_cast<off_t>(AOffset), Whence);
 }
 
@@ -479,7 +490,9 @@ void TBrevadocStringList::InsertItem(int Index, const std::string& S, void* AObj
     ++FCount;
 }
 
-int TBrevadocStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
+int TBrevadocStringList::Add(const std::string& S) {
+    return AddObject(S, nullptr);
+}
 
 int TBrevadocStringList::AddObject(const std::string& S, void* AObject) {
     int Result = FCount;
@@ -557,8 +570,7 @@ int TBrevadocStringList::IndexOfName(const std::string& Name) const {
     for (int I = 0; I < FCount; ++I) {
         const std::string& S = FList[static_cast<size_t>(I)].FString;
         const size_t Equals = S.find('=');
-        if (Equals != std::string::npos && CompareStrings(S.substr(0, Equals), Name) == 0)
-            return I;
+        if (Equals != std::string::npos && CompareStrings(S.substr(0, Equals), Name) == 0) return I;
     }
     return -1;
 }
@@ -630,7 +642,9 @@ void TBrevadocStringList::SetText(const std::string& AValue) {
     } while (P < AValue.size());
 }
 
-void TBrevadocStringList::SaveToStream(TBVDStream& AStream) const { AStream.WriteString(Text()); }
+void TBrevadocStringList::SaveToStream(TBVDStream& AStream) const {
+    AStream.WriteString(Text());
+}
 
 void TBrevadocStringList::SaveToFile(const std::u16string& AFileName) const {
     TBrevadocWideFileStream Stream(AFileName, fmCreate);
@@ -651,7 +665,9 @@ void TBVDSortedInt64List::Add(int64_t Value) {
     FValues[static_cast<size_t>(FValueCount++)] = Value;
 }
 
-void TBVDSortedInt64List::Sort() { ShellSort(FValues, FValueCount); }
+void TBVDSortedInt64List::Sort() {
+    ShellSort(FValues, FValueCount);
+}
 
 int64_t TBVDSortedInt64List::GetNextNum(int64_t Value) const {
     if (FValueCount == 0) return 0;
@@ -709,7 +725,9 @@ int TBrevadocIntegerList::IndexOf(int Value) const {
     return It == FItems.end() ? -1 : static_cast<int>(It - FItems.begin());
 }
 
-void TBrevadocIntegerList::SortList() { std::sort(FItems.begin(), FItems.end()); }
+void TBrevadocIntegerList::SortList() {
+    std::sort(FItems.begin(), FItems.end());
+}
 
 void TBrevadocIntegerList::SortListReverse() {
     std::sort(FItems.begin(), FItems.end(), [](int A, int B) { return A > B; });

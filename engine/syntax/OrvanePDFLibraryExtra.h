@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "syntax/OrvanePDFLibraryErrors.h"
+
 namespace Orvane {
 
 // ---------------------------------------------------------------------------------------------
 // Errors
 
-// Base of every stream failure.
-class EStreamError : public std::runtime_error {
+// Base of every stream failure; an input/output error of the engine.
+class EStreamError : public EPDFError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EStreamError(const std::string& AMessage) : EPDFError(TPDFErrorCode::ecIO, AMessage) {}
 };
 
 // Raised when a file cannot be created or opened; the message is always "Error", callers
