@@ -24,8 +24,12 @@ inline constexpr int cMaxIndirectionChain = 10;
 // Levels of /Kids walked in the page tree.
 inline constexpr int cMaxPageTreeDepth = 1024;
 
-// Absolute ceiling on one decoded stream: 1 GiB.
-inline constexpr int64_t cMaxDecodedSize = int64_t(1) << 30;
+// Decoded bytes of one stream, per filter stage (Flate, LZW, ASCII85,
+// ASCIIHex). A few kilobytes of Flate or LZW data can expand to gigabytes
+// and take the process down; the largest real content streams, fonts and
+// object streams stay far below this. Output beyond it is cut off as if the
+// encoded data ended there.
+inline constexpr int64_t cMaxDecodedStreamSize = int64_t(256) << 20;
 
 // Highest object number accepted from cross-reference data; the format's own
 // practical limit is 8388607.
