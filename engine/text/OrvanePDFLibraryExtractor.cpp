@@ -1,0 +1,657 @@
+#include "text/OrvanePDFLibraryExtractor.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+namespace Orvane {
+
+namespace {
+
+constexpr char16_t cCR = 13;
+constexpr char16_t cLF = 10;
+
+// Byte classes of the content tokenizer, looked up once per byte.
+enum : uint8_t { ccWhite = 1, ccStop = 2 };
+
+constexpr std::array<uint8_t, 256> MakeByteClasses() {
+    std::array<uint8_t, 256> C{};
+    for (uint8_t W : {0, 9, 10, 12, 13, 32}) C[W] = ccWhite | ccStop;
+    for (char S : {'(', '<', '[', ']'}) C[static_cast<uint8_t>(S)] = ccStop;
+    return C;
+}
+constexpr std::array<uint8_t, 256> cByteClass = MakeByteClasses();
+
+inline bool IsWhite(char C) {
+    return cByteClass[static_cast<uint8_t>(C)] & ccWhite;
+}
+inline bool EndsRegularToken(char C) {
+    return cByteClass[static_cast<uint8_t>(C)] & ccStop;
+}
+
+// Operands are kept as text and judged when an operator uses them: digits,
+// at most one point, and a minus only if the first minus leads. The empty
+// token counts as the number 0.
+bool IsNumericToken(std::string_view T) {
+    while (!T.empty() && static_cast<uint8_t>(T.front()) <= 32) T.remove_prefix(1);
+    while (!T.empty() && static_cast<uint8_t>(T.back()) <= 32) T.remove_suffix(1);
+    bool Point = false, Minus = false;
+    for (size_t I = 0; I < T.size(); ++I) {
+        const char C = T[I];
+        if (C >= '0' && C <= '9') continue;
+        if (C == '.') {
+            if (Point) return false;
+            Point = true;
+        } else if (C == '-') {
+            if (!Minus && I != 0) return false;
+            Minus = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The value of an operand: the object parser's number reading, 0 for
+// anything that is not a number.
+inline double TokenValue(std::string_view T) {
+    return IsNumericToken(T) ? DecimalStrToFloat(T) : 0.0;
+}
+
+// A point where the array text gets a U+0020 of its own instead of a
+// space-code byte (fonts with two-byte codes): Begin == End is one space at
+// Begin; Begin < End is a range whose codes get a space between them.
+struct TSpaceMark {
+    size_t Begin;
+    size_t End;
+};
+
+inline bool EndsWithLineBreak(const std::u16string& R) {
+    const size_t N = R.size();
+    return N >= 2 && R[N - 2] == cCR && R[N - 1] == cLF;
+}
+
+inline void AppendCRLF(std::u16string& R) {
+    R.push_back(cCR);
+    R.push_back(cLF);
+}
+
+inline void AppendAscii(std::u16string& R, std::string_view S) {
+    for (char C : S) R.push_back(static_cast<char16_t>(static_cast<uint8_t>(C)));
+}
+
+// Record numbers: at most two decimals, no trailing zeros or point.
+void AppendRecordNumber(std::u16string& R, double V) {
+    char Buf[512];
+    auto Res = std::to_chars(Buf, Buf + sizeof(Buf), V, std::chars_format::fixed, 2);
+    if (Res.ec != std::errc()) Res = std::to_chars(Buf, Buf + sizeof(Buf), V);
+    std::string_view S(Buf, static_cast<size_t>(Res.ptr - Buf));
+    if (S.find('.') != std::string_view::npos) {
+        while (!S.empty() && S.back() == '0') S.remove_suffix(1);
+        if (!S.empty() && S.back() == '.') S.remove_suffix(1);
+    }
+    // A tiny negative value rounds to "-0"; a position of zero is just 0.
+    if (S == "-0") S = "0";
+    AppendAscii(R, S);
+}
+
+// The clean-up after the whole content is read. Each of the two deletion
+// steps is done in one pass with a write index that never passes the read
+// index: deleting at the first occurrence can never make an earlier
+// occurrence, so removing each occurrence as soon as its last unit has been
+// copied gives exactly the result of repeated first-occurrence deletion, in
+// linear time.
+void CleanUp(std::u16string& R) {
+    size_t W = 0;
+    // A line that holds only a space: CR LF " " CR LF loses its CR LF " ".
+    for (size_t I = 0; I < R.size(); ++I) {
+        R[W++] = R[I];
+        if (W >= 5 && R[W - 1] == cLF && R[W - 2] == cCR && R[W - 3] == u' ' && R[W - 4] == cLF &&
+            R[W - 5] == cCR)
+            W -= 3;
+    }
+    R.resize(W);
+    // Three line breaks in a row lose the first two.
+    W = 0;
+    for (size_t I = 0; I < R.size(); ++I) {
+        R[W++] = R[I];
+        if (W >= 6 && R[W - 1] == cLF && R[W - 2] == cCR && R[W - 3] == cLF && R[W - 4] == cCR &&
+            R[W - 5] == cLF && R[W - 6] == cCR)
+            W -= 4;
+    }
+    R.resize(W);
+    for (char16_t& C : R)
+        if (C == 0) C = u' ';
+    const size_t First = R.find_first_not_of(u' ');
+    if (First == std::u16string::npos) {
+        R.clear();
+        return;
+    }
+    R.erase(R.find_last_not_of(u' ') + 1);
+    R.erase(0, First);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// One extraction: the text state, the tokenizer and the operators.
+
+class TPDFTextInterpreter {
+public:
+    TPDFTextInterpreter(TPDFExtractor& AExtractor, std::string_view AContent, int AOptions,
+                        std::u16string& AResult)
+        : FExtractor(AExtractor), FFontCol(*AExtractor.FFontCol), FContent(AContent),
+          FPlain(AOptions == 0), FRecords(AOptions == 2), FResult(AResult) {
+        FWidths.fill(750.0);
+    }
+
+    void Run() {
+        std::string_view Token;
+        while (NextToken(Token)) {
+            bool Handled = false;
+            try {
+                Handled = Handle(Token);
+            } catch (const std::exception&) {
+                // A failing operator is dropped on its own; the page goes on.
+                Handled = false;
+            }
+            if (!Handled) continue;
+            FPrevX = FPenX;
+            FPrevY = FPenY;
+            PushHistory(Token);
+        }
+    }
+
+private:
+    // --- tokens -------------------------------------------------------------
+
+    // The next token as a view into the content; false when no byte is left.
+    bool NextToken(std::string_view& Token) {
+        const size_t N = FContent.size();
+        const char* P = FContent.data();
+        while (FPos < N && IsWhite(P[FPos])) ++FPos;
+        if (FPos >= N) return false;
+        const size_t Start = FPos;
+        const char C = P[FPos];
+        if (C == '(') {
+            // Nested parentheses balance; a byte after a backslash does not
+            // count. An unbalanced string runs to the end of the content.
+            size_t Depth = 0;
+            size_t I = FPos;
+            for (; I < N; ++I) {
+                const char B = P[I];
+                if (B == '\\') {
+                    ++I;
+                } else if (B == '(') {
+                    ++Depth;
+                } else if (B == ')') {
+                    if (--Depth == 0) break;
+                }
+            }
+            FPos = I < N ? I + 1 : N;
+        } else if (C == '<') {
+            const void* Close = std::memchr(P + FPos + 1, '>', N - FPos - 1);
+            FPos = Close ? static_cast<size_t>(static_cast<const char*>(Close) - P) + 1 : N;
+        } else if (C == '[' || C == ']') {
+            ++FPos;
+        } else {
+            ++FPos;
+            while (FPos < N && !EndsRegularToken(P[FPos])) ++FPos;
+        }
+        Token = FContent.substr(Start, FPos - Start);
+        return true;
+    }
+
+    // h0 is the most recent token, h5 the oldest.
+    std::string_view H(int Index) const { return FHistory[(FHead + Index) % 6]; }
+    void PushHistory(std::string_view Token) {
+        FHead = (FHead + 5) % 6;
+        FHistory[FHead] = Token;
+    }
+    double V(int Index) const { return TokenValue(H(Index)); }
+    bool IsNum(int Index) const { return IsNumericToken(H(Index)); }
+
+    // --- dispatch -----------------------------------------------------------
+
+    // Handles one token; false when its handling failed. A "[" reads its
+    // whole array and replaces Token by the "]" (or empty) token that ended it.
+    bool Handle(std::string_view& Token) {
+        const char C = Token[0];
+        if (C == '(') {
+            FLastString = TPDFStructure::DecodeString(Token);
+            return true;
+        }
+        if (C == '<') {
+            FLastString = TPDFStructure::DecodeHex(Token);
+            return true;
+        }
+        if (C == '[') return ReadArray(Token);
+        if (Token.size() == 1) {
+            switch (C) {
+            case '\'':
+            case '"':
+                if (FPlain && !EndsWithLineBreak(FResult)) AppendCRLF(FResult);
+                return ShowLastString();
+            case 'g': {
+                const double Gray = V(0);
+                return SetFontColor(Gray, Gray, Gray);
+            }
+            default: return true;
+            }
+        }
+        if (Token.size() != 2) return true;
+        switch (C) {
+        case 'r':
+            if (Token[1] == 'g') return SetFontColor(V(0), V(1), V(2));
+            return true;
+        case 'B':
+            if (Token[1] == 'T') FLineX = FLineY = 0;
+            return true;
+        case 'I':
+            if (Token[1] == 'D') SkipInlineImage();
+            return true;
+        case 'T': break;
+        default: return true;
+        }
+        switch (Token[1]) {
+        case 'f': return SelectFont();
+        case 'J': return ShowArrayText();
+        case 'j': return ShowLastString();
+        case 'L': FLeading = IsNum(0) ? V(0) * FScale : 0; return true;
+        case 'w': FWordSpacing = IsNum(0) ? V(0) * FScale : 0; return true;
+        case 'c': FCharSpacing = IsNum(0) ? V(0) * FScale : 0; return true;
+        case 'm': SetTextMatrix(); return true;
+        case 'd':
+            FPenX = V(1) * FScale + FLineX;
+            FPenY = V(0) * FScale + FLineY;
+            FLineX = FPenX;
+            FLineY = FPenY;
+            Spacing(TMove::Td);
+            return true;
+        case 'D':
+            FPenX = V(1) * FScale + FLineX;
+            FLeading = IsNum(0) ? -V(0) * FScale : 0;
+            FPenY = FLineY - FLeading;
+            FLineX = FPenX;
+            FLineY = FPenY;
+            Spacing(TMove::TD);
+            return true;
+        case '*':
+            FPenX = FLineX;
+            FPenY = FPenY - FLeading;
+            FLineY = FPenY;
+            if (FPlain) AppendCRLF(FResult);
+            return true;
+        default: return true;
+        }
+    }
+
+    // Inline image data is not tokenised: it may hold any bytes. The first
+    // "EI" ends it, even inside the data.
+    void SkipInlineImage() {
+        const size_t At = FContent.find("EI", FPos);
+        FPos = At == std::string_view::npos ? FContent.size() : At;
+    }
+
+    // --- operators ----------------------------------------------------------
+
+    // The colour number has blue in its high byte: the last operand is
+    // taken first. It is printed as a 32-bit unsigned value.
+    bool SetFontColor(double High, double Middle, double Low) {
+        uint64_t Parts[3];
+        const double Values[3] = {High, Middle, Low};
+        for (int I = 0; I < 3; ++I) {
+            const double R = std::nearbyint(255.0 * Values[I]);
+            // Beyond this the component has no integer value to print.
+            if (!(std::fabs(R) < 9.0e15)) return false;
+            Parts[I] = static_cast<uint64_t>(static_cast<int64_t>(R));
+        }
+        const auto Color = static_cast<uint32_t>(Parts[0] * 65536u + Parts[1] * 256u + Parts[2]);
+        char Buf[16];
+        auto Res = std::to_chars(Buf, Buf + sizeof(Buf), Color, 16);
+        const size_t Len = static_cast<size_t>(Res.ptr - Buf);
+        std::string Text = "#";
+        if (Len < 6) Text.append(6 - Len, '0');
+        for (size_t I = 0; I < Len; ++I)
+            Text.push_back(Buf[I] >= 'a' ? static_cast<char>(Buf[I] - 32) : Buf[I]);
+        FExtractor.FontColor = std::move(Text);
+        return true;
+    }
+
+    bool SelectFont() {
+        std::string_view Name = H(1);
+        const std::string_view Key = Name.empty() ? Name : Name.substr(1);
+        std::string RecordName;
+        if (FRecords) RecordName = FExtractor.GetBaseFontName(std::string(Key));
+        TPDFIndRef* Ref = FExtractor.FindFontRef(Key);
+        if (!Ref) return false;
+        // Raises when the analysis fails; the collection then keeps its
+        // current font and so do we.
+        FFontCol.GetFontData(Ref);
+        const TPDFFontCollectionData* Data = FFontCol.FoundFontData();
+        if (!Data) return false;
+        FWidths = Data->Widths;
+        FSize = IsNum(0) ? V(0) : 12.0;
+        const auto& Display = Data->DisplayCSW;
+        int Code = 32;
+        if (Display[32] != u" ") {
+            for (int C = 0; C < 256; ++C) {
+                if (Display[static_cast<size_t>(C)] == u" ") {
+                    Code = C;
+                    break;
+                }
+            }
+        }
+        FSpaceCode = Code;
+        const double W = FWidths[static_cast<size_t>(Code)];
+        FSpaceWidth = (Display[static_cast<size_t>(Code)] == u" " && W != 750.0) ? W : 280.0;
+        // Committed only now: records after a failed Tf still come from the
+        // font that is really current.
+        if (FRecords) FRecordFontName = std::move(RecordName);
+        return true;
+    }
+
+    void SetTextMatrix() {
+        // a b c d e f Tm: a = h5 ... f = h0. Only a plain uniform scale,
+        // written as the same text twice with literal "0" between, counts.
+        if (H(3) == "0" && H(4) == "0" && H(5) == H(2)) FScale = IsNum(5) ? V(5) : 1.0;
+        FPenX = V(1);
+        FPenY = V(0);
+        FLineX = FPenX;
+        FLineY = FPenY;
+        Spacing(TMove::Tm);
+    }
+
+    // --- arrays ---------------------------------------------------------------
+
+    bool ReadArray(std::string_view& Token) {
+        FArrayStartX = FPenX;
+        const double LetterGap = FSpaceWidth * FScale * FSize / 1000;
+        std::string_view T;
+        for (;;) {
+            if (!NextToken(T)) {
+                T = FContent.substr(FContent.size());
+                break;
+            }
+            const char C = T[0];
+            if (C == ']') break;
+            if (C == '(' || C == '<') {
+                FPiece = C == '(' ? TPDFStructure::DecodeString(T) : TPDFStructure::DecodeHex(T);
+                AddArrayPiece(LetterGap < FCharSpacing);
+            } else if (IsNumericToken(T)) {
+                const double N = TokenValue(T);
+                FPenX += -N * FScale * FSize / 1000;
+                if (-N > FSpaceWidth / 2) {
+                    if (TwoByteCodes())
+                        FArrayMarks.push_back({FArrayText.size(), FArrayText.size()});
+                    else
+                        FArrayText.push_back(static_cast<char>(FSpaceCode));
+                }
+            }
+        }
+        Token = T;
+        return true;
+    }
+
+    void AddArrayPiece(bool LetterSpaced) {
+        if (LetterSpaced && FPiece.size() > 1) {
+            FSpaced.clear();
+            for (size_t I = 0; I < FPiece.size(); ++I) {
+                if (I) FSpaced.push_back(static_cast<char>(FSpaceCode));
+                FSpaced.push_back(FPiece[I]);
+            }
+            // The advance counts the space codes either way, so the pen does
+            // not depend on how the spaces end up in the text.
+            FPenX += Advance(FSpaced);
+            if (TwoByteCodes()) {
+                const size_t Begin = FArrayText.size();
+                FArrayText += FPiece;
+                FArrayMarks.push_back({Begin, FArrayText.size()});
+            } else {
+                FArrayText += FSpaced;
+            }
+            return;
+        }
+        FArrayText += FPiece;
+        FPenX += Advance(FPiece);
+    }
+
+    // A one-byte space code does not fit a font whose codes are two bytes
+    // long: it would shift every code after it. For such a font the spaces
+    // the array rules ask for go into the decoded text directly as U+0020.
+    bool TwoByteCodes() const {
+        const TPDFFontCollectionData* Data = FFontCol.FoundFontData();
+        return Data && Data->IsComposite && !Data->SingleByteCMap;
+    }
+
+    // --- showing text ---------------------------------------------------------
+
+    double Advance(std::string_view Bytes) const {
+        double Sum = 0;
+        for (char B : Bytes) {
+            const auto Code = static_cast<uint8_t>(B);
+            Sum += FWidths[Code] + FCharSpacing + (Code == FSpaceCode ? FWordSpacing : 0.0);
+        }
+        return Sum * FSize * FScale / 1000;
+    }
+
+    bool ShowLastString() {
+        if (!Show(FLastString, nullptr, FPenX)) return false;
+        FPenX += Advance(FLastString);
+        FLastString.clear();
+        return true;
+    }
+
+    bool ShowArrayText() {
+        if (!Show(FArrayText, &FArrayMarks, FArrayStartX)) return false;
+        FArrayText.clear();
+        FArrayMarks.clear();
+        return true;
+    }
+
+    // Decodes Bytes in the current font and appends the text (option 0) or
+    // its record (option 2). False when no font is current.
+    bool Show(const std::string& Bytes, const std::vector<TSpaceMark>* Marks, double X) {
+        if (!FFontCol.FoundFontData()) return false;
+        if (FPlain) {
+            const size_t Before = FResult.size();
+            try {
+                Decode(Bytes, Marks, FResult);
+            } catch (...) {
+                FResult.resize(Before);
+                throw;
+            }
+        } else if (FRecords) {
+            FDecoded.clear();
+            Decode(Bytes, Marks, FDecoded);
+            AppendRecord(X);
+        }
+        return true;
+    }
+
+    void Decode(const std::string& Bytes, const std::vector<TSpaceMark>* Marks,
+                std::u16string& Out) {
+        if (!Marks || Marks->empty()) {
+            DecodeRange(Bytes, 0, Bytes.size(), false, Out);
+            return;
+        }
+        size_t Pos = 0;
+        for (const TSpaceMark& M : *Marks) {
+            DecodeRange(Bytes, Pos, M.Begin, false, Out);
+            if (M.Begin == M.End)
+                Out.push_back(u' ');
+            else
+                DecodeRange(Bytes, M.Begin, M.End, true, Out);
+            Pos = M.End;
+        }
+        DecodeRange(Bytes, Pos, Bytes.size(), false, Out);
+    }
+
+    void DecodeRange(const std::string& Bytes, size_t Begin, size_t End, bool Spaced,
+                     std::u16string& Out) {
+        if (Begin >= End) return;
+        if (FFontCol.FoundFontData()->IsComposite) {
+            const std::string* Text = &Bytes;
+            if (Begin != 0 || End != Bytes.size()) {
+                FSegment.assign(Bytes, Begin, End - Begin);
+                Text = &FSegment;
+            }
+            FFontCol.GetCodeList(*Text, FCodes);
+            for (size_t I = 0; I < FCodes.size(); ++I) {
+                if (Spaced && I) Out.push_back(u' ');
+                Out += FFontCol.GetWideMap(FCodes[I]);
+            }
+            return;
+        }
+        for (size_t I = Begin; I < End; ++I) {
+            if (Spaced && I != Begin) Out.push_back(u' ');
+            Out += FFontCol.GetWideMap(static_cast<uint8_t>(Bytes[I]));
+        }
+    }
+
+    // X,Y,Color,Size,"Font","Text" CR LF; a double quote in the text gets a
+    // backslash so the field stays readable.
+    void AppendRecord(double X) {
+        AppendRecordNumber(FResult, X);
+        FResult.push_back(u',');
+        AppendRecordNumber(FResult, FPenY);
+        FResult.push_back(u',');
+        AppendAscii(FResult, FExtractor.FontColor);
+        FResult.push_back(u',');
+        AppendRecordNumber(FResult, FSize);
+        FResult += u",\"";
+        AppendAscii(FResult, FRecordFontName);
+        FResult += u"\",\"";
+        for (char16_t C : FDecoded) {
+            if (C == u'"') FResult.push_back(u'\\');
+            FResult.push_back(C);
+        }
+        FResult.push_back(u'"');
+        AppendCRLF(FResult);
+    }
+
+    // --- spacing ----------------------------------------------------------------
+
+    enum class TMove { Td, TD, Tm };
+
+    // Spaces and line breaks from how far the pen moved since the previous
+    // token; nothing after a line break that is already there.
+    void Spacing(TMove Move) {
+        if (!FPlain || EndsWithLineBreak(FResult)) return;
+        const double DX = FPenX - FPrevX;
+        const double DY = FPenY - FPrevY;
+        const double HalfSpace = (FSpaceWidth / 2) * FScale * FSize / 1000;
+        const double LineGap = FSize * FScale * 1.7 / 2;
+        const double ParagraphGap = FSize * FScale * 1.7;
+        bool Space;
+        if (Move == TMove::TD) {
+            const double OneSpace =
+                (FWidths[static_cast<size_t>(FSpaceCode)] + FCharSpacing + FWordSpacing) * FSize *
+                FScale / 1000;
+            Space = DX >= OneSpace;
+        } else {
+            Space = std::fabs(DX) >= HalfSpace;
+        }
+        if (Space) FResult.push_back(u' ');
+        if (std::fabs(DY) >= LineGap) AppendCRLF(FResult);
+        if ((Move == TMove::Tm ? std::fabs(DY) : DY) >= ParagraphGap) AppendCRLF(FResult);
+    }
+
+    // --- state ------------------------------------------------------------------
+
+    TPDFExtractor& FExtractor;
+    TPDFFontCollection& FFontCol;
+    std::string_view FContent;
+    size_t FPos = 0;
+    const bool FPlain;
+    const bool FRecords;
+    std::u16string& FResult;
+
+    double FPenX = 0, FPenY = 0;
+    double FLineX = 0, FLineY = 0;
+    double FPrevX = 0, FPrevY = 0;
+    double FScale = 1.0;
+    double FSize = 12.0;
+    double FCharSpacing = 0;
+    double FWordSpacing = 0;
+    double FLeading = 0;
+    std::array<double, 256> FWidths;
+    int FSpaceCode = 32;
+    double FSpaceWidth = 280.0;
+    std::array<std::string_view, 6> FHistory{};
+    int FHead = 0;
+    std::string FLastString;
+    std::string FArrayText;
+    std::vector<TSpaceMark> FArrayMarks;
+    double FArrayStartX = 0;
+    std::string FRecordFontName;
+
+    // Scratch buffers, reused so that showing text allocates only as the
+    // texts grow.
+    std::string FPiece;
+    std::string FSpaced;
+    std::string FSegment;
+    TBrevadocCodeList FCodes;
+    std::u16string FDecoded;
+};
+
+// ---------------------------------------------------------------------------
+
+TPDFExtractor::TPDFExtractor(TPDFDictionary* AResourcesDict, TPDFFontCollection* FontCol)
+    : FResourcesDict(AResourcesDict), FStructure(nullptr), FFontCol(FontCol) {
+    if (!AResourcesDict) throw EPDFError(TPDFErrorCode::ecBadObject, "page has no resources");
+    if (!FontCol) throw EPDFError(TPDFErrorCode::ecInvariant, "no font collection");
+    FStructure = AResourcesDict->Owner();
+    // Resource names are case-sensitive: /F1 and /f1 are different fonts.
+    FBaseFontKeys = std::make_unique<TBrevadocCaseSensitiveStringList>();
+    FBaseFontValues = std::make_unique<TBrevadocStringList>();
+}
+
+TPDFExtractor::~TPDFExtractor() = default;
+
+TPDFObject* TPDFExtractor::ResolveObject(TPDFObject* Obj) const {
+    if (auto* Ref = PDFCast<TPDFIndRef>(Obj))
+        return FOnFindObject ? FOnFindObject(Ref) : Ref->Obj();
+    return Obj;
+}
+
+TPDFIndRef* TPDFExtractor::FindFontRef(std::string_view Key) const {
+    if (!FResFont) return nullptr;
+    return PDFCast<TPDFIndRef>(FResFont->FindValueByKeyName(Key, false));
+}
+
+std::string TPDFExtractor::GetBaseFontName(const std::string& Key) {
+    // Compared byte for byte: the list's own lookup collates by locale.
+    for (int I = 0; I < FBaseFontKeys->Count(); ++I)
+        if (FBaseFontKeys->Strings(I) == Key) return FBaseFontValues->Strings(I);
+    std::string Result;
+    auto* Fonts =
+        PDFCast<TPDFDictionary>(ResolveObject(FResourcesDict->FindValueByKeyName("Font", false)));
+    auto* Font = Fonts
+                     ? PDFCast<TPDFDictionary>(ResolveObject(Fonts->FindValueByKeyName(Key, false)))
+                     : nullptr;
+    auto* Name = Font
+                     ? PDFCast<TPDFName>(ResolveObject(Font->FindValueByKeyName("BaseFont", false)))
+                     : nullptr;
+    if (Name) Result = Name->Value();
+    FBaseFontKeys->Add(Key);
+    FBaseFontValues->Add(Result);
+    return Result;
+}
+
+std::u16string TPDFExtractor::ExtractTextW(std::string_view S, int Options) {
+    std::u16string Result;
+    FontColor = "#000000";
+    FResFont =
+        PDFCast<TPDFDictionary>(ResolveObject(FResourcesDict->FindValueByKeyName("Font", false)));
+    TPDFTextInterpreter Interpreter(*this, S, Options, Result);
+    Interpreter.Run();
+    CleanUp(Result);
+    return Result;
+}
+
+} // namespace Orvane
