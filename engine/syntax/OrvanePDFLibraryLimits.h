@@ -35,4 +35,15 @@ inline constexpr int64_t cMaxDecodedStreamSize = int64_t(256) << 20;
 // practical limit is 8388607.
 inline constexpr int64_t cMaxObjectNumber = 8388607;
 
+// Built-in font data (glyph list, predefined CMaps) inflates to well under 1 MiB; a block that
+// grows past this is damaged and is treated as absent.
+inline constexpr int64_t cMaxBuiltInDataSize = int64_t(16) << 20;
+
+// A section of a stored CMap with longer input codes, longer targets or more mappings than
+// these is read as empty: our own tables stay far below (4-byte codes, 16-byte targets, 21,791
+// mappings), and the bounds keep a damaged table from asking for gigabytes.
+inline constexpr uint32_t cMaxCMapInputSize = 4;
+inline constexpr uint32_t cMaxCMapTargetSize = 64;
+inline constexpr uint32_t cMaxCMapSectionCount = 65535;
+
 } // namespace Orvane

@@ -1,0 +1,38 @@
+// The generated tables of the fonts subsystem and the inflater for its compressed blocks.
+// Internal to engine/fonts: callers use the Encoding, Unicode, FontConst and CMap units.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fonts/OrvanePDFLibraryFontConst.h"
+
+namespace Orvane::FontData {
+
+// Glyph list block (zlib).
+extern const uint8_t cGlyphListBlock[];
+extern const size_t cGlyphListBlockSize;
+
+// The Latin glyph table and the Symbol encoding.
+extern const TPDFLatinGlyph cLatinGlyphs[];
+extern const size_t cLatinGlyphCount;
+extern const TPDFSymbolGlyph cSymbolGlyphs[];
+extern const size_t cSymbolGlyphCount;
+
+// Stored predefined CMaps (zlib), by identifier.
+extern const uint8_t cCMap11101[];
+extern const size_t cCMap11101Size;
+extern const uint8_t cCMap11102[];
+extern const size_t cCMap11102Size;
+extern const uint8_t cCMap11103[];
+extern const size_t cCMap11103Size;
+extern const uint8_t cCMap11105[];
+extern const size_t cCMap11105Size;
+
+// Inflates a zlib block of the program. Gives an empty string when the block is damaged or
+// would inflate beyond cMaxBuiltInDataSize: built-in data never makes the engine fail, the
+// tables then just know nothing.
+std::string InflateBuiltInBlock(const uint8_t* AData, size_t ASize);
+
+} // namespace Orvane::FontData
