@@ -1,0 +1,406 @@
+// Text extraction from page content: tokens, operators, spacing rules,
+// clean-up and option-2 records, over a small page whose fonts are built
+// from PDF source text.
+#include "text/OrvanePDFLibraryExtractor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+
+using namespace Orvane;
+
+namespace {
+
+// Test texts are ASCII; anything else is shown as \u{XXXX} so a failure
+// message stays readable.
+std::string Narrow(const std::u16string& Text) {
+    std::string Out;
+    for (char16_t C : Text) {
+        if (C < 128) {
+            Out.push_back(static_cast<char>(C));
+        } else {
+            char Buf[16];
+            std::snprintf(Buf, sizeof(Buf), "\\u{%04X}", static_cast<unsigned>(C));
+            Out += Buf;
+        }
+    }
+    return Out;
+}
+
+// Simple fonts that decode the same with any font analysis: no font
+// descriptor, a BaseFont that is no standard font, explicit widths (250 for
+// the space, 500 for every other printable ASCII code) and ASCII letters,
+// which StandardEncoding maps to themselves.
+std::string SimpleFont(const std::string& BaseFont) {
+    std::string Widths = "[250";
+    for (int Code = 33; Code <= 126; ++Code) Widths += " 500";
+    Widths += "]";
+    return "<< /Type /Font /Subtype /Type1 /BaseFont /" + BaseFont +
+           " /FirstChar 32 /LastChar 126 /Widths " + Widths + " >>";
+}
+
+// Two-byte codes 0x0000..0x00FF map to the Unicode character of the same
+// value.
+const char* const cIdentityToUnicode = "/CIDInit /ProcSet findresource begin\n"
+                                       "12 dict begin\nbegincmap\n"
+                                       "/CMapName /OrvTest-UCS def\n/CMapType 2 def\n"
+                                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+                                       "1 beginbfrange\n<0000> <00FF> <0000>\nendbfrange\n"
+                                       "endcmap\nCMapName currentdict /CMapResource "
+                                       "defineresource pop\nend\nend\n";
+
+// One page: its resources, the numbered objects its references name and
+// the document's font collection, shared by every extraction on it.
+class TTestPage {
+public:
+    TTestPage() {
+        Add(5, SimpleFont("OrvTestSans"));
+        Add(6, SimpleFont("OrvTestSerif"));
+        Add(7, "<< /Type /Font /Subtype /Type0 /BaseFont /OrvTestCID /Encoding /Identity-H "
+               "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>");
+        Add(8, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /OrvTestCID /CIDSystemInfo "
+               "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 >>");
+        Objects[9] = S.NewStreamWithDict(cIdentityToUnicode, S.NewDictionary());
+        Add(10, "42");
+        Resources = PDFCast<TPDFDictionary>(
+            S.Decode("<< /Font << /F1 5 0 R /f1 6 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont "
+                     "/OrvTestDirect >> /F3 10 0 R /F7 7 0 R /FX 99 0 R >> >>"));
+        Fonts.SetOnFindObject(Finder());
+    }
+
+    void Add(int Num, const std::string& Text) { Objects[Num] = S.Decode(Text); }
+
+    TPDFFindObjectEvent Finder() {
+        return [this](TPDFIndRef* Ref) -> TPDFObject* {
+            auto It = Objects.find(Ref->ObjNum);
+            return It == Objects.end() ? nullptr : It->second;
+        };
+    }
+
+    std::string Extract(std::string_view Content, int Options = 0) {
+        TPDFExtractor Extractor(Resources, &Fonts);
+        Extractor.SetOnFindObject(Finder());
+        return Narrow(Extractor.ExtractTextW(Content, Options));
+    }
+
+    TPDFStructure S;
+    std::map<int, TPDFObject*> Objects;
+    TPDFDictionary* Resources = nullptr;
+    TPDFFontCollection Fonts;
+};
+
+struct TCase {
+    const char* Content;
+    const char* Expected;
+};
+
+void ExpectCases(TTestPage& Page, std::initializer_list<TCase> Cases, int Options = 0) {
+    for (const TCase& C : Cases)
+        EXPECT_EQ(Page.Extract(C.Content, Options), C.Expected) << C.Content;
+}
+
+} // namespace
+
+// The worked examples with font F1 (letters 500, space 250 at code 32).
+TEST(Extractor, WorkedExamples) {
+    TTestPage Page;
+    ExpectCases(
+        Page,
+        {
+            // The first Td jumps far from (0, 0): space and two breaks, the
+            // leading space trimmed; the second moves back 25 and down 12.
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 -12 Td (World) Tj ET", "\r\n\r\nHello \r\nWorld"},
+            {"BT /F1 1 Tf 10 0 0 10 72 700 Tm (Hello) Tj 10 0 0 10 72 688 Tm (World) Tj ET",
+             "\r\n\r\nHello \r\nWorld"},
+            // Td tests the upward move only for the second break, Tm both ways.
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 -30 Td (World) Tj ET", "\r\n\r\nHello \r\nWorld"},
+            {"BT /F1 1 Tf 10 0 0 10 72 700 Tm (Hello) Tj 10 0 0 10 72 670 Tm (World) Tj ET",
+             "\r\n\r\nHello \r\n\r\nWorld"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 30 0 Td (World) Tj ET", "\r\n\r\nHello World"},
+            {"BT /F1 10 Tf [(Hel) -20 (lo) -300 (World)] TJ ET", "Hello World"},
+            {"BT /F1 10 Tf 5 Tc [(ABC)] TJ ET", "A B C"},
+            {"BT /F1 10 Tf 1 Tc [(ABC)] TJ ET", "ABC"},
+            {"BT /F1 10 Tf (A) Tj T* T* (B) Tj ET", "A\r\n\r\nB"},
+            {"BT /F1 10 Tf (A) Tj T* T* T* (B) Tj ET", "A\r\nB"},
+            {"BT /F1 10 Tf (A) Tj T* T* T* T* (B) Tj ET", "A\r\n\r\nB"},
+            {"BT /F1 10 Tf ( ) Tj (   ) Tj ET", ""},
+            {"q 1 0 0 1 10 10 cm 0 0 m 100 100 l S Q", ""},
+        });
+}
+
+TEST(Extractor, SpacingRules) {
+    TTestPage Page;
+    ExpectCases(
+        Page,
+        {
+            // Td: any sideways move of half a space width or more.
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj -30 0 Td (World) Tj ET", "\r\n\r\nHello World"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 30 Td (World) Tj ET",
+             "\r\n\r\nHello \r\n\r\nWorld"},
+            // TD: only a move to the right of one space or more.
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj -30 0 TD (World) Tj ET", "\r\n\r\nHelloWorld"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 30 0 TD (World) Tj ET", "\r\n\r\nHello World"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 -12 TD (World) Tj ET", "\r\n\r\nHello\r\nWorld"},
+            // TD sets the leading that T* then moves by.
+            {"BT /F1 10 Tf 72 700 Td (A) Tj 0 -12 TD (B) Tj T* (C) Tj 0 12 Td (D) Tj ET",
+             "\r\n\r\nA\r\nB\r\nC \r\nD"},
+            // After a line break nothing more is added: the Td adds no space
+            // and no further breaks.
+            {"BT /F1 10 Tf (A) Tj T* 100 100 Td (B) Tj ET", "A\r\nB"},
+            // The apostrophe and the quotation mark break the line unless
+            // it is broken already, then show like Tj.
+            {"BT /F1 10 Tf (A) Tj (B) ' ET", "A\r\nB"},
+            {"BT /F1 10 Tf (A) Tj 1 2 (B) \" ET", "A\r\nB"},
+            {"BT /F1 10 Tf (A) Tj T* (B) ' ET", "A\r\nB"},
+            // BT resets the line start only, not the pen.
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj ET BT 72 700 Td (World) Tj ET",
+             "\r\n\r\nHello World"},
+        });
+}
+
+TEST(Extractor, CleanUp) {
+    TTestPage Page;
+    ExpectCases(Page, {
+                          // A line holding only a space is removed.
+                          {"BT /F1 10 Tf (A) Tj T* ( ) Tj T* (B) Tj ET", "A\r\nB"},
+                          {"BT /F1 10 Tf (A) Tj T* ( ) Tj T* ( ) Tj T* (B) Tj ET", "A\r\nB"},
+                          // Five breaks end as one, six as two.
+                          {"BT /F1 10 Tf (A) Tj T* T* T* T* T* (B) Tj ET", "A\r\nB"},
+                          {"BT /F1 10 Tf (A) Tj T* T* T* T* T* T* (B) Tj ET", "A\r\n\r\nB"},
+                          // Removing a space-only line can make three breaks in a row.
+                          {"BT /F1 10 Tf (A) Tj T* T* ( ) Tj T* T* (B) Tj ET", "A\r\nB"},
+                          // Breaks at the ends stay, spaces go.
+                          {"BT /F1 10 Tf T* ( A ) Tj T* ET", "\r\n A \r\n"},
+                          {"BT /F1 10 Tf ( A  B ) Tj ET", "A  B"},
+                      });
+}
+
+TEST(Extractor, Tokens) {
+    TTestPage Page;
+    ExpectCases(Page, {
+                          {"BT /F1 10 Tf (a\\)b) Tj ET", "a)b"},
+                          {"BT /F1 10 Tf (a(b)c) Tj ET", "a(b)c"},
+                          {"BT /F1 10 Tf (a\\101\\\\) Tj ET", "aA\\"},
+                          {"BT /F1 10 Tf <41 4 2>Tj ET", "AB"},
+                          {"BT /F1 10 Tf[(A)]TJ(B)Tj ET", "AB"},
+                          // No comments in content: the text after "%" is read as tokens.
+                          {"BT /F1 10 Tf % note (A) Tj ET", "A"},
+                          // "/F2/F1" is one token, so the Tf names font "F2/F1" and fails.
+                          {"BT /F1 10 Tf /F2/F1 10 Tf (A) Tj ET", "A"},
+                          // An unbalanced string runs to the end.
+                          {"BT /F1 10 Tf (A) Tj (B Tj ET", "A"},
+                          // Inline image data is skipped up to the first "EI", even one
+                          // inside the data; what follows it is read as tokens again.
+                          {"BT /F1 10 Tf (A) Tj BI /W 1 /H 1 ID (X) Tj\nEI (C) Tj ET", "AC"},
+                          {"BT /F1 10 Tf (A) Tj BI /W 4 ID \x01"
+                           "EI(B) Tj EI (C) Tj ET",
+                           "ABC"},
+                          {"BT /F1 10 Tf (A) Tj BI ID (X) Tj", "A"},
+                          // Every array is read at once, whatever follows it; its strings
+                          // wait for the next TJ.
+                          {"BT /F1 10 Tf [(A)] [3 2] 0 d [(B)] TJ ET", "AB"},
+                      });
+}
+
+// Positions, sizes and colours are only visible in option-2 records.
+TEST(Extractor, Records) {
+    TTestPage Page;
+    ExpectCases(
+        Page,
+        {
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj ET",
+             "72,700,#000000,10,\"OrvTestSans\",\"Hello\"\r\n"},
+            {"BT /F1 10 Tf 72 700 Td (say \"hi\") Tj ET",
+             "72,700,#000000,10,\"OrvTestSans\",\"say \\\"hi\\\"\"\r\n"},
+            // A TJ record starts where its array started; the array moved the
+            // pen by its strings and numbers. No line breaks between records.
+            {"BT /F1 10 Tf 72 700 Td [(ab) -1000 (c)] TJ (d) Tj 0 -30 Td (e) ' ET",
+             "72,700,#000000,10,\"OrvTestSans\",\"ab c\"\r\n"
+             "97,700,#000000,10,\"OrvTestSans\",\"d\"\r\n"
+             "72,670,#000000,10,\"OrvTestSans\",\"e\"\r\n"},
+            // A dash array moves the pen too: -(4+2) * 10 / 1000.
+            {"BT /F1 10 Tf [4 2] 0 d (a) Tj ET", "-0.06,0,#000000,10,\"OrvTestSans\",\"a\"\r\n"},
+            {"BT /F1 12.5 Tf 1 3 Td (a) Tj ET", "1,3,#000000,12.5,\"OrvTestSans\",\"a\"\r\n"},
+            // Colour: the last operand (blue) gives the first two digits.
+            {"BT /F1 10 Tf 1 0 0 rg (a) Tj 0 0 1 rg (b) Tj 0.5 g (c) Tj ET",
+             "0,0,#0000FF,10,\"OrvTestSans\",\"a\"\r\n"
+             "5,0,#FF0000,10,\"OrvTestSans\",\"b\"\r\n"
+             "10,0,#808080,10,\"OrvTestSans\",\"c\"\r\n"},
+            // Components beyond 0..1 give more digits or wrap as 32 bits.
+            {"BT /F1 10 Tf 0 0 2 rg (a) Tj -1 g (b) Tj ET",
+             "0,0,#1FE0000,10,\"OrvTestSans\",\"a\"\r\n"
+             "5,0,#FF000001,10,\"OrvTestSans\",\"b\"\r\n"},
+        },
+        2);
+}
+
+TEST(Extractor, TextMatrixScale) {
+    TTestPage Page;
+    ExpectCases(Page,
+                {
+                    // Scale 12: the Td offsets are scaled, the Tm position is not.
+                    {"BT /F1 1 Tf 12 0 0 12 100 700 Tm 0 -1.2 Td (a) Tj ET",
+                     "100,685.6,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
+                    // The scale is taken only when the token texts match exactly.
+                    {"BT /F1 1 Tf 12 0 0 12.0 100 700 Tm 0 -1.2 Td (a) Tj ET",
+                     "100,698.8,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
+                    {"BT /F1 1 Tf 2 0 0.0 2 100 700 Tm 0 -1.2 Td (a) Tj ET",
+                     "100,698.8,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
+                    {"BT /F1 1 Tf 2 0 0 3 50 60 Tm 10 0 Td (a) Tj ET",
+                     "60,60,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
+                    // A non-numeric but matching a sets the scale back to 1.
+                    {"BT /F1 1 Tf 12 0 0 12 0 0 Tm x 0 0 x 100 200 Tm 0 -10 Td (a) Tj ET",
+                     "100,190,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
+                    // Spacing values are scaled when set: 1 Tc at scale 10, size 1
+                    // adds 10/1000 per byte to the advance of (ab).
+                    {"BT /F1 1 Tf 10 0 0 10 0 0 Tm 1 Tc (ab) Tj (c) Tj ET",
+                     "0,0,#000000,1,\"OrvTestSans\",\"ab\"\r\n"
+                     "10.2,0,#000000,1,\"OrvTestSans\",\"c\"\r\n"},
+                },
+                2);
+}
+
+// An operand is a number when it has digits, at most one point and a
+// minus only in front; the Tf size shows how each is read.
+TEST(Extractor, NumericOperands) {
+    TTestPage Page;
+    const struct {
+        const char* Size;
+        const char* Written;
+    } Cases[] = {
+        {"7", "7"},
+        {"007", "7"},
+        {"-.5", "-0.5"},
+        {"2.", "2"},
+        {"0.126", "0.13"},
+        {"1.2.3", "12"},
+        {"5-", "12"},
+        {"-5-", "0"},
+        {"-", "0"},
+        {".", "0"},
+        {"abc", "12"},
+        {"1e3", "12"},
+        {"99999999999999999999", "0"},
+        {"3.1234567891", "3.12"},
+    };
+    for (const auto& C : Cases) {
+        const std::string Content = std::string("/F1 ") + C.Size + " Tf (a) Tj";
+        EXPECT_EQ(Page.Extract(Content, 2),
+                  std::string("0,0,#000000,") + C.Written + ",\"OrvTestSans\",\"a\"\r\n")
+            << C.Size;
+    }
+}
+
+TEST(Extractor, FailedFontSelectionKeepsState) {
+    TTestPage Page;
+    // A direct font dictionary, a reference to a number, a reference to no
+    // object and a missing name: the font, size and record name stay.
+    for (const char* Bad : {"/F2", "/F3", "/FX", "/F9"}) {
+        const std::string Content = std::string("/F1 10 Tf ") + Bad + " 20 Tf (a) Tj";
+        EXPECT_EQ(Page.Extract(Content, 2), "0,0,#000000,10,\"OrvTestSans\",\"a\"\r\n") << Bad;
+    }
+    // The failed Tf does not enter the operand history: Tc then reads 7 as
+    // its operand, enough letter spacing to separate the letters.
+    EXPECT_EQ(Page.Extract("/F1 10 Tf /F2 7 Tf Tc [(AB)] TJ"), "A B");
+    EXPECT_EQ(Page.Extract("/F1 10 Tf /F1 7 Tf Tc [(AB)] TJ"), "AB");
+}
+
+TEST(Extractor, TextWithoutCurrentFont) {
+    TTestPage Page;
+    // A fresh collection has no current font: the text is dropped, the pen
+    // stays, and the failed Tj keeps its string for the next one.
+    EXPECT_EQ(Page.Extract("(a) Tj /F1 10 Tf (b) Tj", 2),
+              "0,0,#000000,10,\"OrvTestSans\",\"b\"\r\n");
+    TTestPage Fresh;
+    EXPECT_EQ(Fresh.Extract("(a) Tj /F1 10 Tf Tj"), "a");
+    TTestPage FreshArray;
+    EXPECT_EQ(FreshArray.Extract("[(a)] TJ /F1 10 Tf TJ"), "a");
+    // A later page starts with the font that was current last.
+    EXPECT_EQ(FreshArray.Extract("(c) Tj"), "c");
+}
+
+TEST(Extractor, OptionsAndResources) {
+    TTestPage Page;
+    for (int Options : {1, 3, 9, -1})
+        EXPECT_EQ(Page.Extract("BT /F1 10 Tf (Hello) Tj ET", Options), "") << Options;
+    // Other options still select fonts.
+    TTestPage Fresh;
+    Fresh.Extract("/F1 10 Tf", 9);
+    EXPECT_EQ(Fresh.Extract("(x) Tj"), "x");
+
+    EXPECT_THROW({ TPDFExtractor Extractor(nullptr, &Page.Fonts); }, EPDFError);
+    // Resources without a Font dictionary: every Tf fails, nothing shows.
+    TPDFDictionary* Bare = Page.S.NewDictionary();
+    TTestPage NoFonts;
+    TPDFExtractor Extractor(Bare, &NoFonts.Fonts);
+    EXPECT_EQ(Extractor.ExtractTextW("/F1 10 Tf (a) Tj", 0), u"");
+}
+
+// Resource names are case-sensitive, so the BaseFont cache must be too.
+TEST(Extractor, BaseFontNamesByExactKey) {
+    TTestPage Page;
+    EXPECT_EQ(Page.Extract("/F1 10 Tf (a) Tj /f1 10 Tf (b) Tj /F1 10 Tf (c) Tj", 2),
+              "0,0,#000000,10,\"OrvTestSans\",\"a\"\r\n"
+              "5,0,#000000,10,\"OrvTestSerif\",\"b\"\r\n"
+              "10,0,#000000,10,\"OrvTestSans\",\"c\"\r\n");
+}
+
+// A font with two-byte codes gets the spaces of the array rules as U+0020
+// in its text: a space-code byte would shift every code after it.
+TEST(Extractor, TwoByteFontArraySpaces) {
+    TTestPage Page;
+    Page.Extract("/F7 10 Tf");
+    TPDFFontCollectionData* Data = Page.Fonts.FoundFontData();
+    ASSERT_NE(Data, nullptr);
+    // While the collection's analysis does not yet know composite fonts it
+    // decodes codes up to 255 as themselves; marking the record composite
+    // then gives what the full analysis gives for this font.
+    if (!Data->IsComposite) Data->IsComposite = true;
+    ASSERT_FALSE(Data->SingleByteCMap);
+    // The font has no widths, so its space width is 0: every negative
+    // number is a word gap and any character spacing separates letters.
+    ExpectCases(Page, {
+                          {"/F7 10 Tf <00410042> Tj", "AB"},
+                          {"/F7 10 Tf [<0041> 100 <0042>] TJ", "AB"},
+                          {"/F7 10 Tf [<0041> -1 <0042>] TJ", "A B"},
+                          {"/F7 10 Tf [<0041> -1 -1 <0042>] TJ", "A  B"},
+                          {"/F7 10 Tf 1 Tc [<004100420043> -5 <0044>] TJ", "A B C D"},
+                          // U+0000 from the font becomes a space.
+                          {"/F7 10 Tf <004100000042> Tj", "A B"},
+                      });
+    // The same array in a one-byte font takes the space code as a byte.
+    EXPECT_EQ(Page.Extract("/F1 10 Tf [(A) -200 (B)] TJ"), "A B");
+}
+
+// Hostile content must never read out of bounds or hang; run under the
+// sanitizers this catches tokenizer slips at the edges of the content.
+TEST(Extractor, ArbitraryContentIsSafe) {
+    TTestPage Page;
+    static const char* const Pieces[] = {
+        "(",  ")",  "\\", "<",  ">",  "[",  "]",   " ",   "Tj", "TJ", "'",  "\"",  "Td",
+        "TD", "Tm", "T*", "Tf", "ID", "EI", "/F1", "/F7", "10", "-3", ".5", "rg",  "g",
+        "Tc", "Tw", "TL", "BT", "(a", "<4", "\n",  "-",   "0",  "1",  "12", "/FX", "\\("};
+    std::mt19937 Rng(20240611);
+    std::uniform_int_distribution<size_t> Pick(0, std::size(Pieces) - 1);
+    for (int Round = 0; Round < 400; ++Round) {
+        std::string Content;
+        const int Count = static_cast<int>(Rng() % 40);
+        for (int I = 0; I < Count; ++I) Content += Pieces[Pick(Rng)];
+        for (int Options : {0, 2}) {
+            TPDFExtractor Extractor(Page.Resources, &Page.Fonts);
+            Extractor.SetOnFindObject(Page.Finder());
+            // Only the view's bytes may be read: a copy without spare room
+            // lets the sanitizer see a read past the end.
+            auto Exact = std::make_unique<char[]>(Content.size());
+            std::memcpy(Exact.get(), Content.data(), Content.size());
+            EXPECT_NO_THROW(
+                Extractor.ExtractTextW(std::string_view(Exact.get(), Content.size()), Options));
+        }
+    }
+}
