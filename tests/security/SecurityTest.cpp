@@ -544,3 +544,50 @@ TEST(SecurityHandler, GuardPutsBackTheStoredBytes) {
     }
     EXPECT_EQ(PDFCast<TPDFString>(Dict->FindValueByKeyName("Broken"))->AsString(), Broken);
 }
+
+TEST(SecurityHandler, DamagedEntriesAreRefusedNotOverrun) {
+    // Each case damages one entry of a good dictionary; under the sanitizers
+    // this also proves that short values are never read past their end.
+    struct TCase {
+        const char* File;
+        const char* Damage;
+        void (*Apply)(TVedadIVIEncryption&);
+        bool UserOpens;
+        bool OwnerOpens;
+    };
+    const TCase Cases[] = {
+        // A sealed file key shorter than 32 bytes cannot give the file key:
+        // refused, instead of accepted with a key that decrypts to noise.
+        {"r6-aes-256.pdf", "UE cut to 16", [](TVedadIVIEncryption& P) { P.UE.resize(16); }, false,
+         true},
+        {"r6-aes-256.pdf", "OE empty", [](TVedadIVIEncryption& P) { P.OE.clear(); }, true, false},
+        {"r6-aes-256.pdf", "U cut to 20", [](TVedadIVIEncryption& P) { P.U.resize(20); }, false,
+         false},
+        {"r5-aes-256.pdf", "O cut to 36", [](TVedadIVIEncryption& P) { P.O.resize(36); }, true,
+         false},
+        // Perms too short to hold a block: P simply stays.
+        {"r6-aes-256.pdf", "Perms cut to 7", [](TVedadIVIEncryption& P) { P.Perms.resize(7); },
+         true, true},
+        {"r4-aes-128.pdf", "U cut to 10", [](TVedadIVIEncryption& P) { P.U.resize(10); }, false,
+         false},
+        {"r3-rc4-128.pdf", "O empty", [](TVedadIVIEncryption& P) { P.O.clear(); }, false, false},
+        {"r2-rc4-40.pdf", "U and O empty",
+         [](TVedadIVIEncryption& P) {
+             P.U.clear();
+             P.O.clear();
+         },
+         false, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.File) + ": " + C.Damage);
+        TFixtureFile F(C.File);
+        TVedadIVIEncryption P = F.Parameters();
+        C.Apply(P);
+        TVedadIVICrypt Crypt(P, spEncrypted, F.FileID());
+        EXPECT_EQ(Crypt.IsUserPassword(cUser), C.UserOpens);
+        EXPECT_EQ(Crypt.IsOwnerPassword(cOwner), C.OwnerOpens);
+        if (Crypt.SetPassword(C.UserOpens ? cUser : cOwner)) {
+            EXPECT_EQ(F.Decrypted(Crypt, F.Content()), cContent);
+        }
+    }
+}
