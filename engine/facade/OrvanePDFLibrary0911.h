@@ -1,0 +1,75 @@
+// The engine's calling interface: owns the whole-loaded documents behind
+// integer IDs, reports failures through a last-error code (never by
+// exceptions) and extracts one page's text straight from a file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Orvane {
+
+class TPDFDocument;
+class TBVDStream;
+
+// Text-extraction settings handed through to the page-level reader; only the
+// laid-out outputs read them.
+struct TBVDExtractionOptions {
+    double WordGap = 0.7;
+    bool IgnoreFont = false;
+    bool IgnoreColor = false;
+    bool IgnoreBlocks = false;
+    bool SortBlocks = false;
+    bool HasArea = false;
+    double AreaLeft = 0;
+    double AreaTop = 0;
+    double AreaWidth = 0;
+    double AreaHeight = 0;
+    bool OutputCMYK = false;
+    bool IgnoreDescenders = false;
+    double HorzScaleFactor = 5.0;
+    double VertScaleFactor = 8.0;
+};
+
+// Last-error codes.
+inline constexpr int cErrNone = 0;
+inline constexpr int cErrUnreadable = 401;
+inline constexpr int cErrPassword = 404;
+inline constexpr int cErrNoDirectAccess = 409;
+
+class TBrevadoc {
+public:
+    TBrevadoc();
+    virtual ~TBrevadoc();
+    TBrevadoc(const TBrevadoc&) = delete;
+    TBrevadoc& operator=(const TBrevadoc&) = delete;
+
+    int NewDocument();
+    int LoadFromFile(const std::u16string& FileName, const std::u16string& Password);
+    int LoadFromStream(TBVDStream& InStream, const std::u16string& Password);
+    int SelectDocument(int DocumentID);
+    int SelectedDocument();
+    int RemoveDocument(int DocumentID);
+    int DocumentCount() const { return static_cast<int>(FDocs.size()); }
+    int PageCount();
+    int LastErrorCode() const { return FLastErrorCode; }
+    const std::string& LastErrorMessage() const { return FLastErrorMessage; }
+    std::u16string ExtractFilePageText(const std::u16string& InputFileName,
+                                       const std::u16string& Password, int Page, int Options);
+
+private:
+    int IDOf(void* Obj);
+    TPDFDocument* DocumentOf(int ID) const;
+
+    std::vector<std::unique_ptr<TPDFDocument>> FDocs;
+    TPDFDocument* FSelDoc = nullptr;
+    int FLastErrorCode = 0;
+    std::string FLastErrorMessage;
+    std::vector<void*> FIntCasts;
+    TBVDExtractionOptions FDATextExtractOptions;
+};
+
+// The class that is instantiated; adds nothing.
+class TOrvanePDFLibrary0911 : public TBrevadoc {};
+
+} // namespace Orvane

@@ -1,0 +1,48 @@
+// The application's one engine object: a thin wrapper over the facade that
+// speaks the application's strings (UTF-16) and adds the clean-up rule of
+// loading. Everything else is forwarded.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace Orvane {
+
+class TBrevadoc;
+
+class TPDFLibrary {
+public:
+    TPDFLibrary();
+    ~TPDFLibrary();
+    TPDFLibrary(const TPDFLibrary&) = delete;
+    TPDFLibrary& operator=(const TPDFLibrary&) = delete;
+
+    // Loads the whole file: 1 when it opened (it is then the selected
+    // document), else an error code: 404 password needed or wrong, 401 not
+    // readable, or the code of the previous operation when the file is
+    // missing or cannot be opened.
+    int LoadDocumentFile(const std::u16string& Path, const std::u16string& Pass);
+    // Page count of the selected document.
+    int PageCount();
+    // Text of one page (1-based) straight from the file; empty on any
+    // failure, with LastErrorCode() telling why (0 none, 401 unreadable,
+    // 404 password, 409 no direct access). Never raises.
+    std::u16string ExtractFilePageText(const std::u16string& InputFileName,
+                                       const std::u16string& Password, int Page, int Options);
+    int LastErrorCode() const;
+    // A short human-readable reason for the last failure (never contains
+    // the password); empty when there was none.
+    std::string LastErrorMessage() const;
+
+    int SelectedDocument();
+    int RemoveDocument(int DocumentID);
+    int DocumentCount() const;
+
+    TBrevadoc& Facade() { return *FPDFLib; }
+
+private:
+    std::unique_ptr<TBrevadoc> FPDFLib;
+    int FDefaultDocumentID = 0;
+};
+
+} // namespace Orvane
