@@ -68,7 +68,6 @@ TVedadIVICrypt::TVedadIVICrypt(const TVedadIVIEncryption& Parm, TVedadIVIEncrypt
 TVedadIVICrypt::~TVedadIVICrypt() {
     PDFWipe(FEncryptionKey);
     PDFWipe(FIndObjEncKey);
-    PDFWipe(FPassword);
     WipeWorkingValues();
 }
 
@@ -324,10 +323,10 @@ bool TVedadIVICrypt::IsOwnerPassword(std::string_view Password) {
 
 bool TVedadIVICrypt::SetPassword(std::string_view NewPassword) {
     const bool Accepted = IsUserPassword(NewPassword) || IsOwnerPassword(NewPassword);
-    PDFWipe(FPassword);
+    // Only the fact is kept, not the password: nothing on the reading side
+    // needs it again once the file key is known.
+    FPasswordAccepted = Accepted;
     if (Accepted) {
-        FPassword = "!";
-        FPassword.append(NewPassword);
         PDFWipe(FIndObjEncKey);
         FIndObjEncKey = FEncryptionKey;
     }

@@ -116,7 +116,7 @@ public:
     // The file key of the last accepted password.
     const std::string& IndObjEncKey() const { return FIndObjEncKey; }
     // Whether the last SetPassword was accepted.
-    bool HasPassword() const { return !FPassword.empty(); }
+    bool HasPassword() const { return FPasswordAccepted; }
     // P, replaced by the value sealed in /Perms once a revision 5 or 6
     // password has been accepted.
     uint32_t PermKey() const { return FPermKey; }
@@ -150,8 +150,8 @@ private:
     TVedadIVIEncryptionStrength FEncryptionStrength = ssStd;
     std::string FEncryptionKey;
     std::string FIndObjEncKey;
-    // "!" followed by the last accepted password; empty after a refusal.
-    std::string FPassword;
+    // Whether the last SetPassword was accepted.
+    bool FPasswordAccepted = false;
     // Working values of one revision 2 to 4 test, wiped when it ends.
     std::string FUserPassword;
     std::string FOwnerPassword;
