@@ -3,10 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace FontProgBuilders {
+
+// Bytes given as numbers: string literals would stop at the first zero byte.
+inline std::string Bytes(std::initializer_list<int> Values) {
+    std::string Out;
+    for (int V : Values) Out += static_cast<char>(V);
+    return Out;
+}
 
 inline std::string BE(uint32_t Value, int Size) {
     std::string Out;
