@@ -115,24 +115,22 @@ void CleanUp(std::u16string& R) {
             W -= 3;
     }
     R.resize(W);
-    // Three line breaks in a row lose the first two.
+    // Three line breaks in a row lose the first two. The same pass turns
+    // U+0000 into a space and drops the spaces in front: neither takes part
+    // in a line-break run, so doing them here gives the same text as doing
+    // them afterwards, without moving the whole text once more.
     W = 0;
     for (size_t I = 0; I < R.size(); ++I) {
-        R[W++] = R[I];
-        if (W >= 6 && R[W - 1] == cLF && R[W - 2] == cCR && R[W - 3] == cLF && R[W - 4] == cCR &&
+        char16_t C = R[I];
+        if (C == 0) C = u' ';
+        if (W == 0 && C == u' ') continue;
+        R[W++] = C;
+        if (W >= 6 && C == cLF && R[W - 2] == cCR && R[W - 3] == cLF && R[W - 4] == cCR &&
             R[W - 5] == cLF && R[W - 6] == cCR)
             W -= 4;
     }
+    while (W > 0 && R[W - 1] == u' ') --W;
     R.resize(W);
-    for (char16_t& C : R)
-        if (C == 0) C = u' ';
-    const size_t First = R.find_first_not_of(u' ');
-    if (First == std::u16string::npos) {
-        R.clear();
-        return;
-    }
-    R.erase(R.find_last_not_of(u' ') + 1);
-    R.erase(0, First);
 }
 
 } // namespace
@@ -507,9 +505,36 @@ private:
             }
             return;
         }
+        PrepareCharCache();
         for (size_t I = Begin; I < End; ++I) {
             if (Spaced && I != Begin) Out.push_back(u' ');
-            Out += FFontCol.GetWideMap(static_cast<uint8_t>(Bytes[I]));
+            const auto Code = static_cast<uint8_t>(Bytes[I]);
+            if (FCharKind[Code] == ckUnknown) CacheChar(Code);
+            if (FCharKind[Code] == ckUnit)
+                Out.push_back(FCharUnit[Code]);
+            else
+                Out += FCharText[Code];
+        }
+    }
+
+    // The text of a one-byte code depends only on the current font record,
+    // and records do not change once analysed: each code is asked of the
+    // collection once per font and page, not once per shown byte.
+    void PrepareCharCache() {
+        const TPDFFontCollectionData* Data = FFontCol.FoundFontData();
+        if (Data == FCharFont) return;
+        FCharFont = Data;
+        FCharKind.fill(ckUnknown);
+    }
+
+    void CacheChar(uint8_t Code) {
+        std::u16string Text = FFontCol.GetWideMap(Code);
+        if (Text.size() == 1) {
+            FCharKind[Code] = ckUnit;
+            FCharUnit[Code] = Text[0];
+        } else {
+            FCharKind[Code] = ckText;
+            FCharText[Code] = std::move(Text);
         }
     }
 
@@ -597,6 +622,12 @@ private:
     std::string FSegment;
     TBrevadocCodeList FCodes;
     std::u16string FDecoded;
+
+    enum : uint8_t { ckUnknown, ckUnit, ckText };
+    const TPDFFontCollectionData* FCharFont = nullptr;
+    std::array<uint8_t, 256> FCharKind{};
+    std::array<char16_t, 256> FCharUnit{};
+    std::array<std::u16string, 256> FCharText;
 };
 
 // ---------------------------------------------------------------------------
@@ -645,6 +676,10 @@ std::string TPDFExtractor::GetBaseFontName(const std::string& Key) {
 
 std::u16string TPDFExtractor::ExtractTextW(std::string_view S, int Options) {
     std::u16string Result;
+    // Typeset pages hold about one text unit per two or three content bytes.
+    // Reserving that much up front spares the repeated copying of a growing
+    // result; pages without text never touch the reserved memory.
+    Result.reserve(S.size() / 2);
     FontColor = "#000000";
     FResFont =
         PDFCast<TPDFDictionary>(ResolveObject(FResourcesDict->FindValueByKeyName("Font", false)));

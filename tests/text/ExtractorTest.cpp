@@ -373,6 +373,7 @@ TEST(Extractor, TwoByteFontArraySpaces) {
                           {"/F7 10 Tf 1 Tc [<004100420043> -5 <0044>] TJ", "A B C D"},
                           // U+0000 from the font becomes a space.
                           {"/F7 10 Tf <004100000042> Tj", "A B"},
+                          {"/F7 10 Tf <0000004100000020> Tj", "A"},
                       });
     // The same array in a one-byte font takes the space code as a byte.
     EXPECT_EQ(Page.Extract("/F1 10 Tf [(A) -200 (B)] TJ"), "A B");
