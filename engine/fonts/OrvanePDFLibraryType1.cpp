@@ -1,5 +1,6 @@
 #include "fonts/OrvanePDFLibraryType1.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -185,6 +186,11 @@ private:
 // text is joined.
 void RewriteClearText(std::vector<std::string>& T) {
     const size_t N = T.size();
+    // The forward searches for "begin" and for the end of an Encoding array resume where the
+    // last one stopped: no rule ever makes one of those words, so nothing before that point can
+    // match, and a program full of "dict" or "array" words stays linear instead of quadratic.
+    size_t BeginCursor = 0;
+    size_t ArrayEndCursor = 0;
     for (size_t I = 0; I < N; ++I) {
         const std::string& Tok = T[I];
         if (Tok == "/ps:FontDirectory") {
@@ -202,11 +208,10 @@ void RewriteClearText(std::vector<std::string>& T) {
         } else if (Tok == "/ps:dict") {
             T[I].clear();
             if (I > 0) T[I - 1].clear();
-            for (size_t J = I + 1; J < N; ++J)
-                if (T[J] == "/ps:begin") {
-                    T[J] = "<<";
-                    break;
-                }
+            size_t J = std::max(I + 1, BeginCursor);
+            while (J < N && T[J] != "/ps:begin") ++J;
+            if (J < N) T[J] = "<<";
+            BeginCursor = J + 1;
         } else if (Tok == "/Encoding" && I + 2 < N) {
             if (T[I + 1] == "/ps:StandardEncoding") {
                 T[I + 1] = "/StandardEncoding";
@@ -216,11 +221,12 @@ void RewriteClearText(std::vector<std::string>& T) {
                 T[I + 1] = "[";
                 size_t J = I + 2;
                 while (J < N && T[J] != "/ps:dup") T[J++].clear();
-                for (; J < N; ++J)
-                    if (T[J] == "/ps:def" || T[J] == "/ps:readonly") {
-                        T[J] = "]";
-                        break;
-                    }
+                if (J < N) {
+                    J = std::max(J + 1, ArrayEndCursor);
+                    while (J < N && T[J] != "/ps:def" && T[J] != "/ps:readonly") ++J;
+                    if (J < N) T[J] = "]";
+                    ArrayEndCursor = J + 1;
+                }
             }
         }
     }

@@ -144,6 +144,16 @@ TEST(Type1ClearText, UnknownCharacterEndsTheTokens) {
     EXPECT_EQ(Names, Type1StandardEncodingNames());
 }
 
+TEST(Type1ClearText, ManyDictAndArrayWordsStayLinear) {
+    // Each "dict" looks ahead for its "begin" and each Encoding array for its closing "def".
+    // With neither present, searching from every such word anew would take quadratic time on
+    // this input; it must finish like any other program.
+    std::string Text = "11 dict begin /FontName /Flood def\n";
+    for (int I = 0; I < 40000; ++I) Text += "1 dict /Encoding 1 array dup ";
+    const TPDFCharsetNames Names = EncodingOf(Text);
+    EXPECT_EQ(Names[65], "A");
+}
+
 TEST(Type1ClearText, EncodingIsEmptyBeforeAnyProgram) {
     TPDFType1Decoder D;
     for (const std::string& Name : D.GetEncoding()) EXPECT_TRUE(Name.empty());
