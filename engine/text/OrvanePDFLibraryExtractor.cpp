@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <vector>
 
 namespace Orvane {
@@ -153,6 +154,9 @@ public:
             bool Handled = false;
             try {
                 Handled = Handle(Token);
+            } catch (const std::bad_alloc&) {
+                // Out of memory is no fault of this operator: the page fails.
+                throw;
             } catch (const std::exception&) {
                 // A failing operator is dropped on its own; the page goes on.
                 Handled = false;
