@@ -56,7 +56,10 @@ private:
 
     bool Grow() {
         if (FOut.size() >= FMax) return false;
-        FOut.resize(std::min(std::max<size_t>(FOut.size() * 2, 64), FMax));
+        // Only 'z' makes the output outgrow the first guess; the capacity
+        // doubles, the zero-filled length runs at most a megabyte ahead.
+        const size_t Step = std::min<size_t>(std::max<size_t>(FOut.size(), 64), size_t(1) << 20);
+        FOut.resize(std::min(FOut.size() + Step, FMax));
         return true;
     }
 

@@ -19,6 +19,9 @@ namespace Orvane {
 
 namespace {
 
+// Largest single lengthening of an output string; see Inflate.
+constexpr size_t cGrowStep = size_t(1) << 20;
+
 size_t ClampMax(int64_t AMaxSize) {
     if (AMaxSize <= 0) return 0;
     return static_cast<size_t>(std::min<uint64_t>(uint64_t(AMaxSize), SIZE_MAX));
@@ -36,10 +39,17 @@ std::string Inflate(std::string_view AData, size_t AMax) {
     if (inflateInit(&Z) != Z_OK) return {};
     TZStreamGuard Guard{Z};
 
-    // First guess: the input size (rounded up), then doubling. Doubling
-    // rather than fixed steps keeps highly compressed streams linear.
+    // Room is reserved for four times the input, a common ratio for content
+    // streams, and the string's capacity doubles beyond that, so highly
+    // compressed data stays linear. Only the reserved address space is
+    // claimed up front: the string is lengthened (and zero-filled) in
+    // steps of at most a megabyte just ahead of zlib, so no page is touched
+    // that the output does not need. On large streams the first touch of
+    // fresh memory costs as much as inflating into it.
+    const size_t Guess =
+        std::min(((std::min(AData.size(), SIZE_MAX / 8) * 4 + 255) / 256) * 256, AMax);
     std::string Out;
-    Out.resize(std::min(((AData.size() + 255) / 256) * 256, AMax));
+    Out.reserve(Guess);
     size_t Produced = 0;
     size_t Fed = 0;
     for (;;) {
@@ -53,7 +63,8 @@ std::string Inflate(std::string_view AData, size_t AMax) {
         if (Produced == Out.size()) {
             // Full at the cap: cut here, as if the data ended.
             if (Out.size() >= AMax) break;
-            Out.resize(std::min(std::max<size_t>(Out.size() * 2, 256), AMax));
+            const size_t Step = std::min(std::max(Out.size(), Guess), cGrowStep);
+            Out.resize(std::min(Out.size() + Step, AMax));
         }
         const size_t Room = std::min<size_t>(Out.size() - Produced, UINT_MAX);
         Z.next_out = reinterpret_cast<Bytef*>(Out.data() + Produced);

@@ -13,6 +13,9 @@ namespace {
 // Table offsets are 32-bit, so no output may reach 4 GiB whatever the caller asks for.
 constexpr int64_t cMaxLZWOutput = int64_t(UINT32_MAX);
 
+// Largest single lengthening of the output string beyond what a code needs.
+constexpr uint64_t cGrowStep = uint64_t(1) << 20;
+
 } // namespace
 
 void TPDFLZWDecompressor::SetInitialCodeSize(uint32_t AValue) {
@@ -66,9 +69,12 @@ bool TPDFLZWDecompressor::Reserve(uint64_t AMore) {
     const uint64_t Need = FOutputLen + AMore;
     if (Need <= FOutput.size()) return true;
     const uint64_t Max = static_cast<uint64_t>(std::min(FMaxOutputSize, cMaxLZWOutput));
-    // Doubling keeps highly compressed streams linear in their output size.
-    uint64_t NewSize = std::max<uint64_t>(Need, uint64_t(FOutput.size()) * 2);
-    NewSize = std::min(NewSize, Max);
+    // The string's capacity doubles as it fills, which keeps highly
+    // compressed streams linear; its length (zero-filled) grows at most a
+    // megabyte ahead of the output, so pages the output never reaches are
+    // never touched.
+    const uint64_t Step = std::min<uint64_t>(std::max<uint64_t>(FOutput.size(), 4096), cGrowStep);
+    const uint64_t NewSize = std::min(std::max(Need, FOutput.size() + Step), Max);
     if (NewSize > FOutput.size()) FOutput.resize(static_cast<size_t>(NewSize));
     return Need <= FOutput.size();
 }
@@ -104,9 +110,10 @@ std::string TPDFLZWDecompressor::Decompress(std::string_view AInput) {
         FInput.append(3, '\0');
         Reset();
         const int64_t Max = std::min(FMaxOutputSize, cMaxLZWOutput);
-        FOutput.assign(static_cast<size_t>(std::min<int64_t>(
-                           std::max<int64_t>(4096, int64_t(AInput.size()) * 2), Max)),
-                       '\0');
+        // Text typically shrinks to a third or less under LZW.
+        FOutput.clear();
+        FOutput.reserve(static_cast<size_t>(
+            std::min<int64_t>(std::max<int64_t>(4096, int64_t(AInput.size()) * 4), Max)));
 
         uint32_t Code = ReadCode();
         if (Code == FClearCode) Code = ReadCode();

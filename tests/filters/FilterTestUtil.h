@@ -72,6 +72,46 @@ inline std::string RandomBytes(size_t ASize, uint32_t ASeed) {
     return S;
 }
 
+// Packs codes of varying width, most significant bit first (PDF order) or
+// least significant bit first.
+class TBitWriter {
+public:
+    explicit TBitWriter(bool AMSBFirst) : FMSBFirst(AMSBFirst) {}
+    void Put(uint32_t ACode, uint32_t AWidth) {
+        for (uint32_t K = 0; K < AWidth; ++K) {
+            const uint32_t Bit = FMSBFirst ? (ACode >> (AWidth - 1 - K)) & 1 : (ACode >> K) & 1;
+            if (FBits % 8 == 0) FOut.push_back('\0');
+            const uint32_t Pos = FMSBFirst ? 7 - FBits % 8 : FBits % 8;
+            FOut.back() = static_cast<char>(static_cast<uint8_t>(FOut.back()) | (Bit << Pos));
+            ++FBits;
+        }
+    }
+    const std::string& Out() const { return FOut; }
+
+private:
+    bool FMSBFirst;
+    std::string FOut;
+    uint32_t FBits = 0;
+};
+
+// LZW codes in which every code after the first names the entry being
+// defined, so each output is one byte longer than the last and the output
+// grows with the square of the input. Once the table is full its last slot
+// is reused for ever: ARepeats more codes of 4095. Decodes to 'A' x
+// (1 + 2 + ... + (3838 + ARepeats)).
+inline std::string LZWGrowingBomb(int ARepeats) {
+    TBitWriter W(true);
+    uint32_t Width = 9;
+    W.Put(65, Width);
+    for (uint32_t Code = 258; Code < 4095; ++Code) {
+        W.Put(Code, Width);
+        // Early change: the width grows once the slot before the next power of two is filled.
+        if (Code + 1 == (1u << Width) - 1 && Width < 12) ++Width;
+    }
+    for (int K = 0; K < ARepeats; ++K) W.Put(4095, 12);
+    return W.Out();
+}
+
 // A stream of AStructure whose dictionary is parsed from ADictText.
 inline TPDFStream* MakeStream(TPDFStructure& AStructure, std::string_view ADictText,
                               const std::string& AData) {
