@@ -1,6 +1,7 @@
 // Type 1 programs: splitting them (FontFile lengths, PFB segments), the built-in encoding read
 // from the clear text, and the encrypted portion.
 #include "fonts/OrvanePDFLibraryType1.h"
+#include "fonts/OrvanePDFLibraryEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,14 @@ TEST(Type1ClearText, ManyDictAndArrayWordsStayLinear) {
     for (int I = 0; I < 40000; ++I) Text += "1 dict /Encoding 1 array dup ";
     const TPDFCharsetNames Names = EncodingOf(Text);
     EXPECT_EQ(Names[65], "A");
+}
+
+TEST(Type1ClearText, StandardEncodingAgreesWithTheEncodingUnit) {
+    // The reader takes StandardEncoding from the compact fonts' tables; it must be the very
+    // encoding the rest of the engine calls StandardEncoding.
+    TPDFCharsetNames Names;
+    GetEncodingNames(peStandard, Names);
+    EXPECT_EQ(Type1StandardEncodingNames(), Names);
 }
 
 TEST(Type1ClearText, EncodingIsEmptyBeforeAnyProgram) {
