@@ -35,6 +35,11 @@ inline constexpr int64_t cMaxDecodedStreamSize = int64_t(256) << 20;
 // practical limit is 8388607.
 inline constexpr int64_t cMaxObjectNumber = 8388607;
 
+// Objects fetched while another fetch is under way (a stream's indirect /Length, the object
+// stream that holds an object, and what those need in turn). Real files need three levels;
+// the bound stops a chain of such objects from exhausting the stack.
+inline constexpr int cMaxNestedObjectFetch = 32;
+
 // Built-in font data (glyph list, predefined CMaps) inflates to well under 1 MiB; a block that
 // grows past this is damaged and is treated as absent.
 inline constexpr int64_t cMaxBuiltInDataSize = int64_t(16) << 20;

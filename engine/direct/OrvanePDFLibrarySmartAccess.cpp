@@ -1,0 +1,327 @@
+#include "direct/OrvanePDFLibrarySmartAccess.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "syntax/OrvanePDFLibraryLimits.h"
+
+namespace Orvane {
+
+// =============================================================================================
+// Reader
+
+namespace {
+
+// Marks an object as being fetched for as long as the fetch runs, whatever way it ends.
+class TFetchGuard {
+public:
+    TFetchGuard(std::vector<int32_t>& AFetching, int32_t AObjNum) : FFetching(AFetching) {
+        FFetching.push_back(AObjNum);
+    }
+    ~TFetchGuard() { FFetching.pop_back(); }
+    TFetchGuard(const TFetchGuard&) = delete;
+    TFetchGuard& operator=(const TFetchGuard&) = delete;
+
+private:
+    std::vector<int32_t>& FFetching;
+};
+
+// The leading run of version characters; valid with at most one point (an empty run too).
+bool TakeVersion(std::string_view S, std::string& Version) {
+    const size_t N = std::min(S.find_first_not_of("0123456789."), S.size());
+    const std::string_view Run = S.substr(0, N);
+    if (std::count(Run.begin(), Run.end(), '.') > 1) return false;
+    Version.assign(Run);
+    return true;
+}
+
+bool IsStreamBlank(int C) {
+    return C == '\0' || C == '\t' || C == '\f' || C == ' ';
+}
+
+} // namespace
+
+TVedadIVIReader::TVedadIVIReader(TBVDStream* InputStream)
+    : FStream(InputStream), FInput(InputStream), FStructure(std::make_unique<TPDFStructure>()) {
+    // A file of n bytes cannot hold more than n objects.
+    FMaxRecordable = std::min<int64_t>(cMaxObjectNumber, FInput.Size());
+    if (!CheckHeader()) {
+        FErrorCode = ecBadHeader;
+        return;
+    }
+    ReadCrossReference();
+    FIsEncrypted = FTrailerDict && FTrailerDict->FindIndexByKeyName("Encrypt") >= 0;
+}
+
+TVedadIVIReader::~TVedadIVIReader() = default;
+
+bool TVedadIVIReader::CheckHeader() {
+    const std::string Head = FInput.Read(0, 1024);
+    const size_t PDF = Head.find("%PDF-");
+    const size_t PS = Head.find("%!PS-Adobe-");
+    if (PDF == std::string::npos && PS == std::string::npos) return false;
+    // Recorded only: offsets in the file are used as they stand.
+    FHeaderPosition = PDF == std::string::npos ? 0 : static_cast<int32_t>(PDF) + 1;
+    const std::string_view H(Head);
+    if (PDF != std::string::npos && TakeVersion(H.substr(PDF + 5, 10), FVersion)) return true;
+    if (PS != std::string::npos) {
+        const size_t After = PS + 11;
+        const size_t Mark = H.substr(After, 20).find("PDF-");
+        if (Mark != std::string_view::npos && TakeVersion(H.substr(After + Mark + 4, 10), FVersion))
+            return true;
+    }
+    return false;
+}
+
+void TVedadIVIReader::ReadCrossReference() {
+    TPDFXRefReader XRef(FStream);
+    XRef.SetOnXRefItem(
+        [this](int32_t O, int64_t N, int32_t G, char T) { RecordXRefItem(O, N, G, T); });
+    XRef.SetOnXRefTrailer([this](const std::string& Text) {
+        if (auto* D = PDFCast<TPDFDictionary>(FStructure->Decode(Text)))
+            PreviousTrailers.push_back(D);
+    });
+    FLastXRefPos = XRef.FindXRefPos();
+    // No reconstruction: a file whose chain cannot be read is refused.
+    const bool Ok = FLastXRefPos > 0 && XRef.ReadXRef(FLastXRefPos);
+    if (FLastXRefPos > 0) RepairNumbering();
+    ObjectPosList.Sort();
+    if (Ok && !PreviousTrailers.empty())
+        FTrailerDict = PreviousTrailers.front();
+    else
+        FErrorCode = ecBadTrailer;
+}
+
+void TVedadIVIReader::RecordXRefItem(int32_t O, int64_t N, int32_t G, char T) {
+    // The newest section is reported first, so the first report of a number wins.
+    if (T == 'n') ObjectPosList.Add(N);
+    if (O < 0 || O > FMaxRecordable) return;
+    if (XRefEntries.size() <= static_cast<size_t>(O))
+        XRefEntries.resize(static_cast<size_t>(O) + 1);
+    if (O == 0) return;
+    TPDFXRefEntry& E = XRefEntries[static_cast<size_t>(O)];
+    if (E.O == O) return;
+    E = {O, N, G, T};
+}
+
+void TVedadIVIReader::RepairNumbering() {
+    // A table whose first subsection says "1 n" but starts with the free-list head was
+    // numbered one too high; object 2's header naming object 1 proves it.
+    if (XRefEntries.size() < 3) return;
+    const TPDFXRefEntry& E1 = XRefEntries[1];
+    if (E1.N != 0 || E1.G != 65535) return;
+    if (FInput.Read(XRefEntries[2].N, 7) != "1 0 obj") return;
+    for (size_t I = 0; I + 1 < XRefEntries.size(); ++I) {
+        XRefEntries[I] = XRefEntries[I + 1];
+        if (XRefEntries[I].O > 0) --XRefEntries[I].O;
+    }
+    XRefEntries.pop_back();
+}
+
+const TPDFXRefEntry* TVedadIVIReader::Entry(int ObjectNumber) const {
+    if (ObjectNumber < 1 || static_cast<size_t>(ObjectNumber) >= XRefEntries.size()) return nullptr;
+    return &XRefEntries[static_cast<size_t>(ObjectNumber)];
+}
+
+bool TVedadIVIReader::IsCompact(int ObjNum) const {
+    const TPDFXRefEntry* E = Entry(ObjNum);
+    return E && E->T == 'c';
+}
+
+int32_t TVedadIVIReader::GetGenNum(int ObjectNumber) const {
+    const TPDFXRefEntry* E = Entry(ObjectNumber);
+    return E && E->T != 'c' ? E->G : 0;
+}
+
+int64_t TVedadIVIReader::GetObjectPosition(int ObjectNumber) const {
+    const TPDFXRefEntry* E = Entry(ObjectNumber);
+    return E && E->T != 'c' ? E->N : -1;
+}
+
+bool TVedadIVIReader::ObjectIsBeingFetched(int ObjectNumber) const {
+    return std::find(FFetching.begin(), FFetching.end(), ObjectNumber) != FFetching.end() ||
+           static_cast<int>(FFetching.size()) >= cMaxNestedObjectFetch;
+}
+
+std::string TVedadIVIReader::GetObjectSource(int ObjectNumber) {
+    const TPDFXRefEntry* E = Entry(ObjectNumber);
+    if (!E) return {};
+    if (E->T == 'c') {
+        if (E->N < 1 || E->N > std::numeric_limits<int32_t>::max()) return {};
+        return GetObjectSourceFromStream(static_cast<int>(E->N), ObjectNumber, E->G);
+    }
+    // Every entry that is not compressed is read at its N, whatever its type. The object
+    // ends where the next known object begins.
+    const int64_t Start = E->N;
+    const int64_t Next = ObjectPosList.GetNextNum(Start);
+    const int64_t End = Next > Start ? Next : FInput.Size();
+    const std::string Text = FInput.Read(Start, End - Start);
+    const size_t Key = Text.find("obj");
+    if (Key == std::string::npos) return {};
+    return Text.substr(Key + 3);
+}
+
+std::string TVedadIVIReader::GetObjectSourceFromStream(int StreamObjectNum, int ObjNum, int Index) {
+    size_t Slot = static_cast<size_t>(
+        std::find(FObjectStreamNumbers.begin(), FObjectStreamNumbers.end(), StreamObjectNum) -
+        FObjectStreamNumbers.begin());
+    if (Slot == FObjectStreamNumbers.size()) {
+        auto* Stm = PDFCast<TPDFStream>(GetObject(StreamObjectNum, nullptr));
+        if (!Stm) return {};
+        // Recorded before it is changed, so the stream is never decrypted twice.
+        FObjectStreams.push_back(Stm);
+        FObjectStreamNumbers.push_back(StreamObjectNum);
+        FObjectStreamIndexes.emplace_back();
+        // Fetching the stream may have loaded others (its Length can lie in one).
+        Slot = FObjectStreams.size() - 1;
+        if (FIsEncrypted && FOnObjStreamDecrypt) FOnObjStreamDecrypt(StreamObjectNum, Stm);
+        Stm->SetTo(Stm->GetDecodedStream(), false);
+    }
+    TPDFStream* Stm = FObjectStreams[Slot];
+    TObjectStreamIndex& Ix = FObjectStreamIndexes[Slot];
+    const std::string& Data = Stm->Stream();
+
+    if (!Ix.Parsed) {
+        // The header of pairs is parsed once per object stream and kept.
+        Ix.Parsed = true;
+        TPDFDictionary* D = Stm->Dictionary();
+        auto* N = PDFCast<TPDFNumeric>(D->FindValueByKeyName("N", false));
+        auto* First = PDFCast<TPDFNumeric>(D->FindValueByKeyName("First", false));
+        if (D->DictType() == "ObjStm" && N && First) {
+            const int64_t Count = N->AsInteger();
+            Ix.First = First->AsInteger();
+            const size_t HeadLen = static_cast<size_t>(
+                std::clamp<int64_t>(Ix.First, 0, static_cast<int64_t>(Data.size())));
+            TPDFStructure Private;
+            auto* Pairs = PDFCast<TPDFArray>(Private.Decode("[ " + Data.substr(0, HeadLen) + " ]"));
+            if (Count > 0 && Pairs && Pairs->Count() >= 2 * Count) {
+                Ix.Valid = true;
+                Ix.Pairs.reserve(static_cast<size_t>(2 * Count));
+                for (int64_t K = 0; K < 2 * Count; ++K) {
+                    auto* V = PDFCast<TPDFNumeric>(Pairs->GetItem(static_cast<int>(K)));
+                    Ix.Pairs.push_back(V ? V->AsInteger() : 0);
+                }
+            }
+        }
+    }
+
+    const int64_t Count = static_cast<int64_t>(Ix.Pairs.size() / 2);
+    if (!Ix.Valid || Index < 0 || Index >= Count) return {};
+    if (Ix.Pairs[2 * static_cast<size_t>(Index)] != ObjNum) return {};
+    const auto Size = static_cast<int64_t>(Data.size());
+    const int64_t Begin =
+        std::clamp<int64_t>(Ix.First + Ix.Pairs[2 * static_cast<size_t>(Index) + 1], 0, Size);
+    const int64_t End =
+        Index + 1 < Count
+            ? std::clamp<int64_t>(Ix.First + Ix.Pairs[2 * static_cast<size_t>(Index) + 3], Begin,
+                                  Size)
+            : Size;
+    return Data.substr(static_cast<size_t>(Begin), static_cast<size_t>(End - Begin));
+}
+
+bool TVedadIVIReader::IsStream(const std::string& Content, int64_t& SStart, int64_t& SLen) {
+    if (Content.find("stream") == std::string::npos) return false;
+    TPDFStructure Private;
+    int L = 0;
+    auto* Dict = PDFCast<TPDFDictionary>(Private.DecodeWithLength(Content, L));
+    const auto Len = static_cast<int64_t>(Content.size());
+    if (Len - L < 13 || !Dict) return false;
+
+    // Positions below are 0-based; SStart is handed out 1-based.
+    const size_t Keyword = Content.find("stream", static_cast<size_t>(L));
+    if (Keyword == std::string::npos) return false;
+    size_t Q = Keyword + 6;
+    while (Q < Content.size() && IsStreamBlank(static_cast<uint8_t>(Content[Q]))) ++Q;
+    if (Q < Content.size() && Content[Q] == '\r') {
+        ++Q;
+        if (Q < Content.size() && Content[Q] == '\n') ++Q;
+    } else if (Q < Content.size() && Content[Q] == '\n') {
+        ++Q;
+    } else {
+        return false;
+    }
+    const auto DataStart = static_cast<int64_t>(Q);
+
+    TPDFObject* LengthObj = Dict->FindValueByKeyName("Length", false);
+    if (auto* R = PDFCast<TPDFIndRef>(LengthObj)) LengthObj = GetObject(R->ObjNum, nullptr);
+    auto* Length = PDFCast<TPDFNumeric>(LengthObj);
+    if (!Length) return false;
+    // A negative Length says nothing about the data: the data then runs to "endstream".
+    int64_t DataLen = std::max<int64_t>(0, PDFNumberToInt64(Length->AsDouble()));
+    if (DataLen > Len - DataStart) return false;
+
+    // Where "endstream" should begin. A Length that ends on the line end before it, or one
+    // byte inside it, still fits; a shorter one is extended up to it.
+    int64_t P = DataStart + DataLen;
+    const auto At = [&](int64_t I) { return I < Len ? static_cast<uint8_t>(Content[I]) : -1; };
+    if (IsStreamBlank(At(P))) ++P;
+    if (At(P) == 'n') --P;
+    if (At(P) == '\r') ++P;
+    if (At(P) == '\n') ++P;
+    const size_t End = Content.find("endstream", static_cast<size_t>(P));
+    if (End == std::string::npos) return false;
+    DataLen += static_cast<int64_t>(End) - P;
+    SStart = DataStart + 1;
+    SLen = DataLen;
+    return true;
+}
+
+TPDFObject* TVedadIVIReader::GetObject(int ObjectNumber, TPDFStructure* Structure) {
+    return Structure ? GetRawObject(ObjectNumber, Structure) : GetCachedObject(ObjectNumber);
+}
+
+TPDFObject* TVedadIVIReader::GetRawObject(int ObjectNumber, TPDFStructure* Structure) {
+    if (!Structure) Structure = FStructure.get();
+    // An object whose fetch leads back to itself is not there for that inner fetch.
+    if (ObjectIsBeingFetched(ObjectNumber)) return nullptr;
+    TFetchGuard Guard(FFetching, ObjectNumber);
+    const std::string Source = GetObjectSource(ObjectNumber);
+    if (Source.empty()) return nullptr;
+    TPDFObject* Obj = Structure->Decode(Source);
+    if (auto* Dict = PDFCast<TPDFDictionary>(Obj)) {
+        int64_t SStart = 0, SLen = 0;
+        if (IsStream(Source, SStart, SLen))
+            return Structure->NewStreamWithDict(
+                Source.substr(static_cast<size_t>(SStart - 1), static_cast<size_t>(SLen)), Dict);
+    }
+    return Obj;
+}
+
+TPDFObject* TVedadIVIReader::GetCachedObject(int ObjectNumber) {
+    for (size_t I = 0; I < FObjectCacheIndex.size(); ++I)
+        if (FObjectCacheIndex[I] == ObjectNumber) return FObjectCache[I];
+    // What an interrupted fetch gives must not be remembered as the object.
+    if (ObjectIsBeingFetched(ObjectNumber)) return nullptr;
+    TPDFObject* Obj = GetRawObject(ObjectNumber, nullptr);
+    // Dropped objects stay alive: FStructure owns them until the reader goes.
+    if (static_cast<int32_t>(FObjectCache.size()) >= FObjectCacheSize) {
+        FObjectCache.erase(FObjectCache.begin());
+        FObjectCacheIndex.erase(FObjectCacheIndex.begin());
+    }
+    FObjectCache.push_back(Obj);
+    FObjectCacheIndex.push_back(ObjectNumber);
+    return Obj;
+}
+
+TPDFObject* TVedadIVIReader::ResolveTrailerValue(TPDFObject* Value) {
+    if (auto* R = PDFCast<TPDFIndRef>(Value)) return GetObject(R->ObjNum, nullptr);
+    return Value;
+}
+
+TPDFDictionary* TVedadIVIReader::FindDict(const std::string& Name) {
+    if (!FTrailerDict) return nullptr;
+    TPDFObject* Value = FTrailerDict->FindValueByKeyName(Name, false);
+    for (size_t I = 0; !Value && I < PreviousTrailers.size(); ++I)
+        Value = PreviousTrailers[I]->FindValueByKeyName(Name, false);
+    return PDFCast<TPDFDictionary>(ResolveTrailerValue(Value));
+}
+
+TPDFIndRef* TVedadIVIReader::FindDictRef(const std::string& Name) {
+    if (!FTrailerDict) return nullptr;
+    TPDFObject* Value = FTrailerDict->FindValueByKeyName(Name, false);
+    for (size_t I = 0; !Value && I < PreviousTrailers.size(); ++I)
+        Value = PreviousTrailers[I]->FindValueByKeyName(Name, false);
+    return PDFCast<TPDFIndRef>(Value);
+}
+
+} // namespace Orvane
