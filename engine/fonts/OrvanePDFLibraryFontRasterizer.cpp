@@ -1,75 +1,590 @@
 #include "fonts/OrvanePDFLibraryFontRasterizer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <functional>
+#include <queue>
+
+#include "fonts/OrvanePDFLibraryEncoding.h"
+#include "fonts/OrvanePDFLibrarySystemFonts.h"
+#include "fonts/OrvanePDFLibraryTrueTypeParser.h"
+#include "fonts/OrvanePDFLibraryType1.h"
+#include "fonts/OrvanePDFLibraryUnicode.h"
+#include "syntax/OrvanePDFLibraryExtra.h"
 
 namespace Orvane {
 
-// First cut of the collection: simple fonts with their Widths array, each
-// code decoding to the character of the same value. The full analysis
-// (encodings, font programs, ToUnicode, composite fonts) replaces it.
-
-TPDFFontCollection::TPDFFontCollection() = default;
-TPDFFontCollection::~TPDFFontCollection() = default;
-
 namespace {
-TPDFObject* Resolve(const TPDFFindObjectEvent& Find, TPDFObject* Obj) {
-    if (auto* R = PDFCast<TPDFIndRef>(Obj)) return Find ? Find(R) : R->Obj();
-    return Obj;
+
+// Flags bit of the font descriptor: the font uses glyphs outside the standard Latin set, so
+// its own program, not the base encoding, says what a code shows.
+constexpr int cSymbolicFlag = 4;
+
+[[noreturn]] void FontError(const std::string& What, int32_t ObjNum = -1) {
+    throw EPDFError(TPDFErrorCode::ecBadFont, What, -1, ObjNum);
 }
+
+// The base encoding an Encoding name stands for; false for names that are none of them (the
+// vector then stays StandardEncoding).
+bool EncodingVectorOf(const std::string& Name, TPDFEncodingVector& Vector) {
+    if (Name == "StandardEncoding") {
+        Vector = peStandard;
+    } else if (Name == "WinAnsiEncoding") {
+        Vector = peWinAnsi;
+    } else if (Name == "MacRomanEncoding") {
+        Vector = peMacRoman;
+    } else if (Name == "PDFDocEncoding") {
+        Vector = pePDFDoc;
+    } else if (Name == "MacExpertEncoding") {
+        Vector = peMacExpertEncoding;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The text of a ToUnicode entry for one of its codes: every result unit moves with the code's
+// distance from the start of the range.
+void AppendEntryText(const TPDFCMapEntry& Entry, uint32_t Code, std::u16string& Out) {
+    for (int32_t Result : Entry.ResultCodes)
+        Out.push_back(static_cast<char16_t>(
+            (static_cast<uint32_t>(Result) + Code - Entry.StartCode) & 0xFFFFu));
+}
+
+bool IsCIDSubtype(const std::string& Subtype) {
+    return Subtype == "CIDFontType0" || Subtype == "CIDFontType2";
+}
+
 } // namespace
 
+double TPDFCIDWidths::Width(int64_t CID) const {
+    for (const TPDFCIDWidthRange& R : Ranges)
+        if (R.FirstCID <= CID && CID <= R.LastCID) return R.Width;
+    return Default;
+}
+
+TPDFFontCollection::TPDFFontCollection() : FSystemFonts(&InstalledSystemFonts()) {}
+
+TPDFFontCollection::~TPDFFontCollection() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Cache
+
+int TPDFFontCollection::FindFontIndex(int ObjNum) const {
+    auto It = std::lower_bound(FMapObjNum.begin(), FMapObjNum.end(), ObjNum);
+    if (It == FMapObjNum.end() || *It != ObjNum) return -1;
+    return FMapIndex[static_cast<size_t>(It - FMapObjNum.begin())];
+}
+
+void TPDFFontCollection::RebuildMap() {
+    if (FMapObjNum.size() == FFontData.size()) return;
+    std::vector<std::pair<int, int>> Map;
+    Map.reserve(FFontData.size());
+    for (size_t I = 0; I < FMapObjNum.size(); ++I) Map.emplace_back(FMapObjNum[I], FMapIndex[I]);
+    for (size_t I = FMapObjNum.size(); I < FFontData.size(); ++I)
+        Map.emplace_back(FFontData[I]->ObjNum, static_cast<int>(I));
+    std::sort(Map.begin(), Map.end());
+    FMapObjNum.resize(Map.size());
+    FMapIndex.resize(Map.size());
+    for (size_t I = 0; I < Map.size(); ++I) {
+        FMapObjNum[I] = Map[I].first;
+        FMapIndex[I] = Map[I].second;
+    }
+}
+
 void TPDFFontCollection::GetFontData(TPDFIndRef* Ref) {
-    if (!Ref) throw EPDFError(TPDFErrorCode::ecBadFont, "no font reference");
-    auto It = std::lower_bound(FMapObjNum.begin(), FMapObjNum.end(), Ref->ObjNum);
-    if (It != FMapObjNum.end() && *It == Ref->ObjNum) {
-        FFoundFontData = FFontData[static_cast<size_t>(FMapIndex[It - FMapObjNum.begin()])].get();
+    if (!Ref) FontError("No font reference");
+    const int Index = FindFontIndex(Ref->ObjNum);
+    if (Index >= 0) {
+        FFoundFontData = FFontData[static_cast<size_t>(Index)].get();
         return;
     }
-    auto* Dict = PDFCast<TPDFDictionary>(Resolve(FOnFindObject, Ref));
-    if (!Dict) throw EPDFError(TPDFErrorCode::ecBadFont, "font is not a dictionary");
-    auto Data = std::make_unique<TPDFFontCollectionData>();
+    // The record joins the collection only once its analysis has succeeded, so a failed font
+    // leaves nothing behind and is analysed afresh the next time a page selects it.
+    std::unique_ptr<TPDFFontCollectionData> Data = AnalyseFont(Ref, nullptr);
+    if (!Data) FontError("Font object is not a dictionary", Ref->ObjNum);
     Data->ObjNum = Ref->ObjNum;
-    Data->Widths.fill(0);
-    auto* First =
-        PDFCast<TPDFNumeric>(Resolve(FOnFindObject, Dict->FindValueByKeyName("FirstChar", false)));
-    auto* W = PDFCast<TPDFArray>(Resolve(FOnFindObject, Dict->FindValueByKeyName("Widths", false)));
-    if (First && W) {
-        const int F = First->AsInteger();
-        for (int i = 0; i < W->Count(); ++i) {
-            const int Code = F + i;
-            if (Code < 0 || Code > 255) continue;
-            auto* N = PDFCast<TPDFNumeric>(Resolve(FOnFindObject, W->GetItem(i)));
-            Data->Widths[static_cast<size_t>(Code)] = N ? N->AsDouble() : 0;
-        }
-    }
-    for (int c = 0; c < 256; ++c)
-        Data->DisplayCSW[static_cast<size_t>(c)] = std::u16string(1, char16_t(c));
     FFontData.push_back(std::move(Data));
-    FMapObjNum.insert(It, Ref->ObjNum);
-    // Rebuild the parallel index array to match the sorted numbers.
-    FMapIndex.assign(FMapObjNum.size(), 0);
-    for (size_t i = 0; i < FFontData.size(); ++i) {
-        auto P = std::lower_bound(FMapObjNum.begin(), FMapObjNum.end(), FFontData[i]->ObjNum);
-        FMapIndex[static_cast<size_t>(P - FMapObjNum.begin())] = static_cast<int>(i);
-    }
+    RebuildMap();
     FFoundFontData = FFontData.back().get();
 }
 
 void TPDFFontCollection::FastGetFontData(int ObjNum) {
-    auto It = std::lower_bound(FMapObjNum.begin(), FMapObjNum.end(), ObjNum);
-    if (It != FMapObjNum.end() && *It == ObjNum)
-        FFoundFontData = FFontData[static_cast<size_t>(FMapIndex[It - FMapObjNum.begin()])].get();
+    const int Index = FindFontIndex(ObjNum);
+    if (Index >= 0) FFoundFontData = FFontData[static_cast<size_t>(Index)].get();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Objects and streams
+
+TPDFObject* TPDFFontCollection::ResolveObject(TPDFObject* Obj) const {
+    auto* Ref = PDFCast<TPDFIndRef>(Obj);
+    if (!Ref) return Obj;
+    return FOnFindObject ? FOnFindObject(Ref) : Ref->Obj();
+}
+
+TPDFObject* TPDFFontCollection::Value(const TPDFDictionary* Dict, std::string_view Key,
+                                      TPDFIndRef** Via) const {
+    TPDFObject* Found = Dict ? Dict->FindValueByKeyName(Key, false) : nullptr;
+    auto* Ref = PDFCast<TPDFIndRef>(Found);
+    if (Via) *Via = Ref;
+    return Ref ? ResolveObject(Ref) : Found;
+}
+
+template <class F>
+auto TPDFFontCollection::WithStream(TPDFStream* Stream, TPDFIndRef* Ref, F&& Action) const {
+    // Streams the reader shares stay as stored in the file: a stream reached through a
+    // reference is decrypted for reading and encrypted again at once.
+    if (!Ref) return Action();
+    if (FOnDecrypt) FOnDecrypt(Stream, Ref);
+    struct TRestore {
+        const TPDFFontCollection& Owner;
+        TPDFStream* Stream;
+        TPDFIndRef* Ref;
+        bool Armed = true;
+        ~TRestore() {
+            if (!Armed || !Owner.FOnEncrypt) return;
+            // Already leaving with an error: a second one cannot travel with it.
+            try {
+                Owner.FOnEncrypt(Stream, Ref);
+            } catch (...) {
+            }
+        }
+    } Restore{*this, Stream, Ref};
+    auto Result = Action();
+    Restore.Armed = false;
+    if (FOnEncrypt) FOnEncrypt(Stream, Ref);
+    return Result;
+}
+
+std::string TPDFFontCollection::DecodeStream(TPDFStream* Stream, TPDFIndRef* Ref) const {
+    return WithStream(Stream, Ref, [Stream] { return Stream->GetDecodedStream(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Widths and display texts
+
+void TPDFFontCollection::ParseCIDWidths(const TPDFArray* W, double DW,
+                                        TPDFCIDWidths& CIDWidths) const {
+    CIDWidths.Default = DW;
+    CIDWidths.Ranges.clear();
+    if (!W) return;
+    const auto Number = [this, W](int Index) {
+        return PDFCast<TPDFNumeric>(ResolveObject(W->GetItem(Index)));
+    };
+    // "c [w1 w2 ...]" gives CIDs c, c+1, ... one width each; "cfirst clast w" one width for the
+    // whole run. Anything else ends the array.
+    int I = 0;
+    while (I < W->Count()) {
+        const TPDFNumeric* First = Number(I);
+        if (!First) break;
+        TPDFObject* Second = ResolveObject(W->GetItem(I + 1));
+        if (auto* List = PDFCast<TPDFArray>(Second)) {
+            const int64_t Start = First->AsInteger();
+            for (int K = 0; K < List->Count(); ++K)
+                if (auto* Width = PDFCast<TPDFNumeric>(ResolveObject(List->GetItem(K))))
+                    CIDWidths.Ranges.push_back({Start + K, Start + K, Width->AsDouble()});
+            I += 2;
+        } else if (auto* Last = PDFCast<TPDFNumeric>(Second)) {
+            const TPDFNumeric* Width = Number(I + 2);
+            if (!Width) break;
+            CIDWidths.Ranges.push_back({First->AsInteger(), Last->AsInteger(), Width->AsDouble()});
+            I += 3;
+        } else {
+            break;
+        }
+    }
+}
+
+void TPDFFontCollection::ApplyCMapToDisplay(const TPDFCMap& Map, TPDFCharsetWide& Display) {
+    // A later entry replaces an earlier one, so the entries are taken from the last: the
+    // first that holds a code decides it, and the walk ends once every code is decided.
+    std::array<bool, 256> Decided{};
+    int Left = 256;
+    for (size_t I = Map.size(); I-- > 0 && Left > 0;) {
+        const TPDFCMapEntry& Entry = Map[I];
+        const uint32_t Last = std::min<uint32_t>(Entry.EndCode, 255);
+        for (uint32_t Code = Entry.StartCode; Code <= Last; ++Code) {
+            if (Decided[Code]) continue;
+            Decided[Code] = true;
+            --Left;
+            std::u16string& Text = Display[Code];
+            Text.clear();
+            AppendEntryText(Entry, Code, Text);
+        }
+    }
+}
+
+void TPDFFontCollection::BuildCodeRuns(TPDFFontCollectionData& Data) {
+    // A sweep over the range bounds: between two neighbouring bounds the same entries hold
+    // every code, and the first of them in map order (the least index) decides.
+    const TPDFCMap& Map = Data.DisplayCS2;
+    std::vector<TPDFFontCollectionData::TCodeRun>& Runs = Data.FCodeRuns;
+    Runs.clear();
+    std::vector<uint32_t> Order;
+    std::vector<uint32_t> Bounds;
+    for (uint32_t I = 0; I < Map.size(); ++I) {
+        if (Map[I].StartCode > Map[I].EndCode) continue;
+        Order.push_back(I);
+        Bounds.push_back(Map[I].StartCode);
+        Bounds.push_back(uint32_t(Map[I].EndCode) + 1);
+    }
+    std::sort(Order.begin(), Order.end(),
+              [&Map](uint32_t A, uint32_t B) { return Map[A].StartCode < Map[B].StartCode; });
+    std::sort(Bounds.begin(), Bounds.end());
+    Bounds.erase(std::unique(Bounds.begin(), Bounds.end()), Bounds.end());
+    std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> Open;
+    size_t Next = 0;
+    for (size_t K = 0; K + 1 < Bounds.size(); ++K) {
+        const uint32_t First = Bounds[K], Last = Bounds[K + 1] - 1;
+        while (Next < Order.size() && Map[Order[Next]].StartCode <= First) Open.push(Order[Next++]);
+        while (!Open.empty() && Map[Open.top()].EndCode < First) Open.pop();
+        if (Open.empty()) continue;
+        const uint32_t Entry = Open.top();
+        if (!Runs.empty() && Runs.back().Entry == Entry && Runs.back().Last + 1 == First)
+            Runs.back().Last = Last;
+        else
+            Runs.push_back({First, Last, Entry});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Analysis
+
+std::unique_ptr<TPDFFontCollectionData>
+TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDict) {
+    // 1. The font dictionary.
+    auto* FontRef = PDFCast<TPDFIndRef>(RefOrDict);
+    auto* Font = PDFCast<TPDFDictionary>(ResolveObject(RefOrDict));
+    if (!Font) return nullptr;
+    const int32_t FontObjNum = FontRef ? FontRef->ObjNum : -1;
+
+    TPDFCharsetNames Names;
+    GetEncodingNames(peStandard, Names);
+    TPDFCharsetWidths Widths;
+    TPDFEncodingVector Vector = peStandard;
+    std::string EncodingName;
+    const TPDFArray* Differences = nullptr;
+    std::string FontName = "Arial";
+    int StandardFont = 0;
+    bool CodeBased = false;
+    bool SingleByte = false;
+    // Whether a program or rasterizer would stand in for the font, so no installed font is
+    // looked for.
+    bool Prepared = false;
+    bool DifferencesApplied = false;
+    bool DifferencesSetAside = false;
+    std::unique_ptr<TPDFFontCollectionData> Record;
+
+    // 2. Default width.
+    auto* Descriptor = ValueOf<TPDFDictionary>(Font, "FontDescriptor");
+    double DefaultWidth = 0;
+    if (auto* Missing = ValueOf<TPDFNumeric>(Descriptor, "MissingWidth"))
+        DefaultWidth = Missing->AsDouble();
+    Widths.fill(DefaultWidth);
+
+    // 3. Name.
+    if (auto* BaseFont = ValueOf<TPDFName>(Font, "BaseFont")) FontName = BaseFont->Value();
+
+    // 4. Encoding.
+    const auto TakeEncodingName = [&](const TPDFName* Name) {
+        EncodingName = Name->Value();
+        if (!EncodingVectorOf(EncodingName, Vector)) Vector = peStandard;
+    };
+    TPDFIndRef* EncodingRef = nullptr;
+    TPDFObject* Encoding = Value(Font, "Encoding", &EncodingRef);
+    if (auto* Name = PDFCast<TPDFName>(Encoding)) {
+        TakeEncodingName(Name);
+    } else if (auto* Dict = PDFCast<TPDFDictionary>(Encoding)) {
+        if (auto* Base = ValueOf<TPDFName>(Dict, "BaseEncoding")) TakeEncodingName(Base);
+        Differences = ValueOf<TPDFArray>(Dict, "Differences");
+    } else if (auto* CMap = PDFCast<TPDFStream>(Encoding)) {
+        // An embedded CMap tells only whether its codes are one byte long, which its first
+        // code space range shows; what follows that range is not read.
+        std::string Text = DecodeStream(CMap, EncodingRef);
+        const size_t End = Text.find("endcodespacerange");
+        if (End != std::string::npos) Text.resize(std::min(Text.size(), End + 17));
+        TPDFCMap Unused;
+        ParseToUnicode(Text, SingleByte, Unused);
+    }
+    GetEncodingNames(Vector, Names);
+
+    // 5. By subtype.
+    std::string Subtype;
+    if (auto* Name = ValueOf<TPDFName>(Font, "Subtype")) Subtype = Name->Value();
+    const bool IsCID = IsCIDSubtype(Subtype);
+    const auto MakeDecoder = [this](TPDFType1Decoder& Decoder) {
+        Decoder.SetOnFindObject([this](TPDFIndRef* Ref) { return ResolveObject(Ref); });
+    };
+    if (Subtype == "Type1" || Subtype == "MMType1" || Subtype == "CIDFontType0") {
+        if (Descriptor) {
+            int Flags = 0;
+            if (auto* N = ValueOf<TPDFNumeric>(Descriptor, "Flags")) Flags = N->AsInteger();
+            TPDFIndRef* ProgramRef = nullptr;
+            auto* Program = ValueOf<TPDFStream>(Descriptor, "FontFile", &ProgramRef);
+            if (Program && FInstallFonts) {
+                Prepared = true;
+                // A Type 1 program can say nothing but its built-in encoding, and reading it
+                // cannot fail the font, so it is read only when that encoding is taken.
+                if (EncodingName.empty() || (Flags & cSymbolicFlag)) {
+                    TPDFType1Decoder Decoder;
+                    MakeDecoder(Decoder);
+                    WithStream(Program, ProgramRef,
+                               [&] { return Decoder.LoadPFBFromPDFStream(Program); });
+                    Decoder.DecodeFontDict();
+                    Names = Decoder.GetEncoding();
+                }
+            }
+            ProgramRef = nullptr;
+            Program = ValueOf<TPDFStream>(Descriptor, "FontFile3", &ProgramRef);
+            if (Program) {
+                // Read whatever the encoding: a damaged compact program fails the font.
+                Prepared = true;
+                TPDFType1Decoder Decoder;
+                MakeDecoder(Decoder);
+                TBVDMemoryStream Data(DecodeStream(Program, ProgramRef));
+                Decoder.LoadCFFFromStream(Data);
+                if (EncodingName.empty()) Names = Decoder.GetEncoding();
+            }
+        } else {
+            StandardFont = FindStandardFont(FontName);
+            if (StandardFont == sfSymbol) {
+                Vector = peSymbol;
+                GetUnicodeNames(peSymbol, Names);
+            }
+        }
+    } else if (Subtype == "TrueType" || Subtype == "CIDFontType2") {
+        int Flags = 0;
+        if (auto* N = ValueOf<TPDFNumeric>(Descriptor, "Flags")) Flags = N->AsInteger();
+        TPDFIndRef* ProgramRef = nullptr;
+        auto* Program = ValueOf<TPDFStream>(Descriptor, "FontFile2", &ProgramRef);
+        if (Program && FInstallFonts) {
+            Prepared = true;
+            std::string Data = DecodeStream(Program, ProgramRef);
+            if (std::string_view(Data).substr(0, 100).find("!PS-AdobeFont") !=
+                std::string_view::npos) {
+                if (EncodingName.empty() || (Flags & cSymbolicFlag)) {
+                    TPDFType1Decoder Decoder;
+                    MakeDecoder(Decoder);
+                    // PFB segments when the data has them, else the parts its lengths give.
+                    if (!Data.empty() && static_cast<uint8_t>(Data[0]) == 0x80)
+                        Decoder.LoadPFBFromString(Data);
+                    else
+                        WithStream(Program, ProgramRef,
+                                   [&] { return Decoder.LoadPFBFromPDFStream(Program); });
+                    Decoder.DecodeFontDict();
+                    Names = Decoder.GetEncoding();
+                }
+            } else {
+                TPDFTrueTypeParser Parser;
+                Parser.LoadFromString(Data);
+                const int64_t CFFPosition = Parser.GetCFFDataPosition();
+                if (CFFPosition == 0) {
+                    if (Flags & cSymbolicFlag) {
+                        // A symbolic TrueType font shows its glyphs by code, not by name.
+                        CodeBased = true;
+                        for (int Code = 0; Code < 256; ++Code)
+                            Names[static_cast<size_t>(Code)] = "CID:" + std::to_string(Code);
+                        if (!FUsingTextFunnel && Differences) DifferencesSetAside = true;
+                    }
+                } else {
+                    if (CFFPosition < 0 || CFFPosition >= static_cast<int64_t>(Data.size()))
+                        FontError("Compact font table lies outside the font program", FontObjNum);
+                    TPDFType1Decoder Decoder;
+                    MakeDecoder(Decoder);
+                    TBVDMemoryStream Stream(std::move(Data));
+                    Stream.SetPosition(CFFPosition);
+                    Decoder.LoadCFFFromStream(Stream);
+                }
+            }
+        }
+    } else if (Subtype == "Type3") {
+        if (FInstallFonts) Prepared = true;
+    } else if (Subtype == "Type0") {
+        // A descendant is a CID font; a Type0 one would lead back into this step without end.
+        if (ParentDict) FontError("Descendant of a composite font is itself composite", FontObjNum);
+        auto* Descendants = ValueOf<TPDFArray>(Font, "DescendantFonts");
+        if (!Descendants || Descendants->Count() != 1)
+            FontError("Composite font needs exactly one descendant font", FontObjNum);
+        Record = AnalyseFont(Descendants->GetItem(0), Font);
+        // Completing some other font's record instead would corrupt that font.
+        if (!Record) FontError("Descendant font is not a dictionary", FontObjNum);
+    }
+
+    // 6. Character collection.
+    std::string CIDSystemInfo;
+    if (IsCID) {
+        if (auto* Info = ValueOf<TPDFDictionary>(Font, "CIDSystemInfo")) {
+            if (auto* Registry = ValueOf<TPDFString>(Info, "Registry"))
+                CIDSystemInfo += Registry->AsString();
+            CIDSystemInfo += '-';
+            if (auto* Ordering = ValueOf<TPDFString>(Info, "Ordering"))
+                CIDSystemInfo += Ordering->AsString();
+            CIDSystemInfo += '-';
+            if (auto* Supplement = ValueOf<TPDFNumeric>(Info, "Supplement"))
+                CIDSystemInfo += std::to_string(Supplement->AsInteger());
+        }
+    }
+
+    // Widths from the font dictionary (step 10) replace all others; so do the standard fonts'
+    // tables (step 9) except ZapfDingbats'.
+    auto* FirstCharValue = ValueOf<TPDFNumeric>(Font, "FirstChar");
+    auto* LastCharValue = ValueOf<TPDFNumeric>(Font, "LastChar");
+    auto* WidthsArray = ValueOf<TPDFArray>(Font, "Widths");
+    const bool HasWidths = !IsCID && FirstCharValue && LastCharValue && WidthsArray;
+
+    // 7. An installed font of that name, for a font with neither program nor widths.
+    if (FInstallFonts && !Prepared && Subtype != "Type0" && FSystemFonts && !HasWidths &&
+        !(StandardFont >= sfCourier && StandardFont <= sfSymbol)) {
+        auto Installed = FSystemFonts->FindFont(FontName);
+        if (Installed && Installed->Parser().GetCFFDataPosition() == 0) {
+            ApplyDifferences(Names, Differences);
+            DifferencesApplied = true;
+            Installed->GetWidths(Names, Widths);
+        }
+    }
+
+    // 8. Differences.
+    if (!DifferencesApplied && !DifferencesSetAside) ApplyDifferences(Names, Differences);
+
+    // 9. Standard font widths.
+    if (StandardFont != sfNone) GetStandardFontWidths(StandardFont, Names, Widths);
+
+    // 10. Widths from the font dictionary.
+    int FirstChar = FirstCharValue ? FirstCharValue->AsInteger() : 0;
+    int LastChar = LastCharValue ? std::min(LastCharValue->AsInteger(), 255) : 0;
+    if (HasWidths) {
+        Widths.fill(DefaultWidth);
+        const int64_t Count = WidthsArray->Count();
+        for (int64_t I = std::max<int64_t>(0, -int64_t(FirstChar)); I < Count; ++I) {
+            const int64_t Code = FirstChar + I;
+            if (Code > LastChar) break;
+            // A width may be an indirect number like any other value.
+            auto* Width =
+                PDFCast<TPDFNumeric>(ResolveObject(WidthsArray->GetItem(static_cast<int>(I))));
+            Widths[static_cast<size_t>(Code)] = Width ? Width->AsDouble() : 0;
+        }
+    }
+    TPDFCIDWidths CIDWidths;
+    int DW2_v = 880, DW2_w1 = -1000;
+    if (IsCID) {
+        double DW = 1000;
+        if (auto* N = ValueOf<TPDFNumeric>(Font, "DW")) DW = N->AsDouble();
+        ParseCIDWidths(ValueOf<TPDFArray>(Font, "W"), DW, CIDWidths);
+        if (auto* DW2 = ValueOf<TPDFArray>(Font, "DW2")) {
+            auto* V = PDFCast<TPDFNumeric>(ResolveObject(DW2->GetItem(0)));
+            auto* W1 = PDFCast<TPDFNumeric>(ResolveObject(DW2->GetItem(1)));
+            if (DW2->Count() == 2 && V && W1) {
+                DW2_v = V->AsInteger();
+                DW2_w1 = W1->AsInteger();
+            }
+        }
+    }
+
+    // 11. The record.
+    if (Subtype != "Type0") {
+        Record = std::make_unique<TPDFFontCollectionData>();
+        Record->ObjNum = FontRef ? FontRef->ObjNum : 0;
+        Record->Widths = Widths;
+        Record->DW2_v = DW2_v;
+        Record->DW2_w1 = DW2_w1;
+        Record->FontName = FontName;
+        Record->Encoding = Names;
+        Record->CIDWidths = std::move(CIDWidths);
+        Record->FirstChar = FirstChar;
+        Record->LastChar = LastChar;
+        Record->CIDSystemInfo = CIDSystemInfo;
+    } else {
+        Record->IsComposite = true;
+        Record->CIDEncoding = EncodingName;
+        Record->SingleByteCMap = SingleByte;
+        CodeBased = true;
+    }
+    // A descendant's display texts are made again by its Type0 font, from the Type0's names;
+    // only its ToUnicode map can outlast that.
+    const bool MakeDisplay = ParentDict == nullptr;
+    TPDFIndRef* ToUnicodeRef = nullptr;
+    if (auto* ToUnicode = ValueOf<TPDFStream>(Font, "ToUnicode", &ToUnicodeRef)) {
+        bool MapSingleByte = false;
+        ParseToUnicode(DecodeStream(ToUnicode, ToUnicodeRef), MapSingleByte, Record->DisplayCS2);
+        if (!(CodeBased && Record->SingleByteCMap)) Record->SingleByteCMap = MapSingleByte;
+        if (MakeDisplay) {
+            NamesToDisplay(Names, Record->DisplayCSW);
+            ApplyCMapToDisplay(Record->DisplayCS2, Record->DisplayCSW);
+        }
+    } else if (MakeDisplay) {
+        if (CodeBased && DifferencesSetAside) {
+            GetEncodingNames(Vector, Names);
+            ApplyDifferences(Names, Differences);
+        }
+        NamesToDisplay(Names, Record->DisplayCSW);
+    }
+    if (Record->IsComposite) BuildCodeRuns(*Record);
+    return Record;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding
 
 void TPDFFontCollection::GetCodeList(const std::string& Text, TBrevadocCodeList& CodeList) const {
     CodeList.clear();
-    for (size_t i = 0; i + 1 < Text.size(); i += 2)
-        CodeList.push_back(static_cast<uint16_t>((uint8_t(Text[i]) << 8) | uint8_t(Text[i + 1])));
+    const TPDFFontCollectionData* Font = FFoundFontData;
+    if (!Font || Text.empty()) return;
+    if (Font->SingleByteCMap) {
+        CodeList.reserve(Text.size());
+        for (char Byte : Text) CodeList.push_back(static_cast<uint8_t>(Byte));
+        return;
+    }
+    if (Font->DisplayCS2.empty() && !Font->CIDSystemInfo.empty()) {
+        SplitPredefinedCodes(Font->CIDEncoding, Font->CIDSystemInfo, Text, CodeList);
+        return;
+    }
+    CodeList.reserve(Text.size() / 2);
+    for (size_t I = 0; I + 1 < Text.size(); I += 2)
+        CodeList.push_back(static_cast<uint16_t>((static_cast<uint8_t>(Text[I]) << 8) |
+                                                 static_cast<uint8_t>(Text[I + 1])));
 }
 
 std::u16string TPDFFontCollection::GetWideMap(int CharCode) const {
-    if (!FFoundFontData || CharCode < 0 || CharCode > 255) return {};
-    return FFoundFontData->DisplayCSW[static_cast<size_t>(CharCode)];
+    const TPDFFontCollectionData* Font = FFoundFontData;
+    std::u16string Text;
+    if (!Font || CharCode < 0) return Text;
+    if (Font->IsComposite) {
+        // Composite codes are at most two bytes long.
+        if (CharCode > 0xFFFF) return Text;
+        if (!Font->DisplayCS2.empty()) {
+            const auto Code = static_cast<uint32_t>(CharCode);
+            const TPDFCMap& Map = Font->DisplayCS2;
+            if (!Font->FCodeRuns.empty()) {
+                const auto& Runs = Font->FCodeRuns;
+                auto It =
+                    std::upper_bound(Runs.begin(), Runs.end(), Code,
+                                     [](uint32_t C, const TPDFFontCollectionData::TCodeRun& R) {
+                                         return C < R.First;
+                                     });
+                if (It != Runs.begin() && Code <= (--It)->Last)
+                    AppendEntryText(Map[It->Entry], Code, Text);
+                return Text;
+            }
+            for (const TPDFCMapEntry& Entry : Map) {
+                if (Entry.StartCode <= Code && Code <= Entry.EndCode) {
+                    AppendEntryText(Entry, Code, Text);
+                    break;
+                }
+            }
+            return Text;
+        }
+        if (!Font->CIDSystemInfo.empty()) {
+            Text = MapPredefinedCode(Font->CIDEncoding, Font->CIDSystemInfo, CharCode);
+            if (Text.empty()) Text.assign(1, static_cast<char16_t>(CharCode));
+        }
+        return Text;
+    }
+    if (CharCode > 255) return Text;
+    Text = Font->DisplayCSW[static_cast<size_t>(CharCode)];
+    // A glyph name without a value shows the code itself.
+    if (Text.size() == 1 && Text[0] == 0) Text[0] = static_cast<char16_t>(CharCode);
+    return Text;
 }
 
 } // namespace Orvane

@@ -1,53 +1,101 @@
-// The per-document font cache: analyses each font of a document once and
-// turns the byte codes of shown strings into widths and Unicode text.
+// The per-document font cache: analyses each font of a document once and turns the byte codes
+// of shown strings into widths and Unicode text.
 //
-// Lifetime: records are owned by the collection and live as long as it; the
-// collection never owns PDF objects (they belong to the reader's or the
-// page's structures).
+// A simple font (Type1, MMType1, TrueType, Type3) maps each byte to a glyph name through its
+// base encoding, its Differences, the built-in encoding of its embedded program or the
+// standard fonts' tables, and the name to Unicode through the glyph list; a ToUnicode map
+// overrides that. A composite font (Type0 with one CIDFontType0 or CIDFontType2 descendant)
+// decodes through its ToUnicode map, or without one through a predefined CMap chosen by its
+// encoding and character collection.
+//
+// Lifetime: records are owned by the collection and live as long as it; the collection never
+// owns PDF objects (they belong to the reader's or the page's structures) and keeps no pointer
+// to them once an analysis is over.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fonts/OrvanePDFLibraryCMap.h"
+#include "fonts/OrvanePDFLibraryFontConst.h"
 #include "syntax/OrvanePDFLibraryStructure.h"
 
 namespace Orvane {
 
-// Resolves an indirect reference to the object it names (nullptr if none).
+class TPDFSystemFonts;
+
+// Resolves an indirect reference to the object it names (nullptr if none). Declared by the
+// font-program unit too; both name the same type.
 using TPDFFindObjectEvent = std::function<TPDFObject*(TPDFIndRef* Ref)>;
-// Called with a font stream and the reference it was reached through, just
-// before and just after the stream is decoded (decrypt / restore).
+// Called with a font stream and the reference it was reached through, just before and just
+// after the stream is decoded (decrypt / restore).
 using TPDFCryptStreamEvent = std::function<void(TPDFStream* Source, TPDFIndRef* Ref)>;
 
-// The codes of one string shown in a composite font.
-using TBrevadocCodeList = std::vector<uint16_t>;
+// One run of CIDs with the same width, from a CID font's W array.
+struct TPDFCIDWidthRange {
+    int64_t FirstCID = 0;
+    int64_t LastCID = 0;
+    double Width = 0;
+};
+
+// The widths of a CID font by CID: the runs of W in the order W gives them (the first run that
+// holds a CID decides), DW for every other CID. Runs rather than one entry per CID, so that a
+// range such as "0 65535 500" costs one entry.
+class TPDFCIDWidths {
+public:
+    double Default = 1000;
+    std::vector<TPDFCIDWidthRange> Ranges;
+
+    double Width(int64_t CID) const;
+};
 
 class TPDFFontCollectionData {
 public:
+    // Object number of the font resource; the key of the cache.
     int ObjNum = 0;
     // Width of each byte code, thousandths of the font size.
-    std::array<double, 256> Widths{};
+    TPDFCharsetWidths Widths{};
+    // Vertical metrics of a CID font (DW2).
     int DW2_v = 880;
     int DW2_w1 = -1000;
+    // BaseFont name.
     std::string FontName = "Arial";
     // Glyph name of each byte code.
-    std::array<std::string, 256> Encoding;
+    TPDFCharsetNames Encoding;
+    // A Type0 font.
     bool IsComposite = false;
-    double Ascent = 0;
-    double Descent = 0;
+    // DW and W of a CID font.
+    TPDFCIDWidths CIDWidths;
     // Text of each byte code.
-    std::array<std::u16string, 256> DisplayCSW;
+    TPDFCharsetWide DisplayCSW;
+    // ToUnicode ranges in the order the map gives them.
+    TPDFCMap DisplayCS2;
+    // From the font dictionary; 0 when absent, LastChar at most 255.
     int FirstChar = 0;
     int LastChar = 0;
-    std::string CIDToGIDMap;
+    // The composite font's codes are one byte long.
     bool SingleByteCMap = false;
+    // Name of the Type0 font's Encoding ("Identity-H" ...), empty for an embedded CMap.
     std::string CIDEncoding;
+    // Registry-Ordering-Supplement of the CID font, empty when it has none.
     std::string CIDSystemInfo;
-    // ToUnicode ranges and CID widths are added by the analysis.
+
+private:
+    friend class TPDFFontCollection;
+
+    // DisplayCS2 of a composite font cut into disjoint code runs, each naming the first entry
+    // of DisplayCS2 that holds its codes: a code is found by halving instead of by a walk over
+    // maps of thousands of entries. Built when the analysis ends; DisplayCS2 does not change
+    // after that.
+    struct TCodeRun {
+        uint32_t First;
+        uint32_t Last;
+        uint32_t Entry;
+    };
+    std::vector<TCodeRun> FCodeRuns;
 };
 
 class TPDFFontCollection {
@@ -57,19 +105,24 @@ public:
     TPDFFontCollection(const TPDFFontCollection&) = delete;
     TPDFFontCollection& operator=(const TPDFFontCollection&) = delete;
 
-    // Makes the font Ref points to current, analysing it the first time its
-    // object number is met. Raises when the analysis fails; the current
-    // font then stays as it was.
+    // Makes the font Ref points to current, analysing it the first time its object number is
+    // met. Raises EPDFError when the analysis fails or Ref leads to no dictionary; the current
+    // font then stays as it was and nothing is registered, so the next call tries again.
     void GetFontData(TPDFIndRef* Ref);
+    // Makes the record with that object number current; no such record changes nothing.
     void FastGetFontData(int ObjNum);
     // Splits a string shown in the current composite font into codes.
     void GetCodeList(const std::string& Text, TBrevadocCodeList& CodeList) const;
     // The text of one code in the current font.
     std::u16string GetWideMap(int CharCode) const;
 
+    // The current font; none until the first successful GetFontData.
     TPDFFontCollectionData* FoundFontData() const { return FFoundFontData; }
+    // Embedded font programs are read only when set (the direct-access document sets it);
+    // compact (FontFile3) programs are read either way.
     bool InstallFonts() const { return FInstallFonts; }
     void SetInstallFonts(bool Value) { FInstallFonts = Value; }
+    // Keeps the Differences of a symbolic TrueType font in force (positioned-text output).
     bool UsingTextFunnel() const { return FUsingTextFunnel; }
     void SetUsingTextFunnel(bool Value) { FUsingTextFunnel = Value; }
     const TPDFFindObjectEvent& OnFindObject() const { return FOnFindObject; }
@@ -78,8 +131,34 @@ public:
     void SetOnDecrypt(TPDFCryptStreamEvent Value) { FOnDecrypt = std::move(Value); }
     const TPDFCryptStreamEvent& OnEncrypt() const { return FOnEncrypt; }
     void SetOnEncrypt(TPDFCryptStreamEvent Value) { FOnEncrypt = std::move(Value); }
+    // Where widths of non-embedded fonts come from (with InstallFonts); the fonts installed on
+    // the machine unless replaced. Not owned; nullptr asks no one.
+    TPDFSystemFonts* SystemFonts() const { return FSystemFonts; }
+    void SetSystemFonts(TPDFSystemFonts* Value) { FSystemFonts = Value; }
 
 private:
+    // Analyses a font dictionary, given directly or by reference; ParentDict is the Type0 font
+    // when its descendant is analysed. nullptr when RefOrDict leads to no dictionary.
+    std::unique_ptr<TPDFFontCollectionData> AnalyseFont(TPDFObject* RefOrDict,
+                                                        TPDFDictionary* ParentDict);
+    TPDFObject* ResolveObject(TPDFObject* Obj) const;
+    // A dictionary value, resolved; Via receives the reference it was reached through.
+    TPDFObject* Value(const TPDFDictionary* Dict, std::string_view Key,
+                      TPDFIndRef** Via = nullptr) const;
+    template <class T>
+    T* ValueOf(const TPDFDictionary* Dict, std::string_view Key, TPDFIndRef** Via = nullptr) const {
+        return PDFCast<T>(Value(Dict, Key, Via));
+    }
+    // Runs Action with Stream decrypted for reading when it was reached through Ref, and
+    // restores it afterwards, also when Action raises.
+    template <class F> auto WithStream(TPDFStream* Stream, TPDFIndRef* Ref, F&& Action) const;
+    std::string DecodeStream(TPDFStream* Stream, TPDFIndRef* Ref) const;
+    static void ApplyCMapToDisplay(const TPDFCMap& Map, TPDFCharsetWide& Display);
+    static void BuildCodeRuns(TPDFFontCollectionData& Data);
+    void ParseCIDWidths(const TPDFArray* W, double DW, TPDFCIDWidths& CIDWidths) const;
+    void RebuildMap();
+    int FindFontIndex(int ObjNum) const;
+
     std::vector<int> FMapObjNum;
     std::vector<int> FMapIndex;
     std::vector<std::unique_ptr<TPDFFontCollectionData>> FFontData;
@@ -89,6 +168,7 @@ private:
     TPDFFontCollectionData* FFoundFontData = nullptr;
     bool FInstallFonts = false;
     bool FUsingTextFunnel = false;
+    TPDFSystemFonts* FSystemFonts;
 };
 
 } // namespace Orvane

@@ -51,4 +51,9 @@ inline constexpr uint32_t cMaxCMapInputSize = 4;
 inline constexpr uint32_t cMaxCMapTargetSize = 64;
 inline constexpr uint32_t cMaxCMapSectionCount = 65535;
 
+// BaseFont names whose installed-font answer is kept for the life of the process. A long batch
+// run meets ever new names (each document its own); past this many the answers are dropped
+// and looked up afresh, so the cache cannot grow without end.
+inline constexpr int cMaxSystemFontNames = 1024;
+
 } // namespace Orvane
