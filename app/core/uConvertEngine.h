@@ -1,0 +1,84 @@
+// What the conversion core needs of the engine, as a small interface: load a
+// file whole to learn whether it opens and how many pages it has, and extract
+// one page's text. Every failure comes back as the engine's code with a short
+// reason, never as an exception. TPDFLibraryEngine is the real thing over the
+// application wrapper; tests put a scripted engine in its place.
+#pragma once
+
+#include <string>
+
+namespace Orvane {
+
+class TPDFLibrary;
+
+// Result codes as the engine reports them, plus the core's own code for
+// output that could not be written.
+inline constexpr int cCodeNone = 0;
+inline constexpr int cCodeUnreadable = 401; // the document (or this page of it) cannot be read
+inline constexpr int cCodePassword = 404;   // password needed or wrong, or unsupported encryption
+inline constexpr int cCodeNoDirectAccess =
+    409;                                     // the file's structure cannot be opened page by page
+inline constexpr int cCodeWriteFailed = 500; // a folder or page file could not be written
+
+// A reason for a code when the engine gave none.
+std::string DefaultReason(int Code);
+
+struct TLoadResult {
+    int Code = cCodeNone; // cCodeNone when the file opened
+    std::string Message;  // why it did not; never holds the password
+    int PageCount = 0;    // valid when it opened
+};
+
+struct TPageResult {
+    std::u16string Text;
+    int Code = cCodeNone;
+    std::string Message;
+};
+
+class TConvertEngine {
+public:
+    virtual ~TConvertEngine() = default;
+    // Loads FileName whole with Password. Keeps nothing loaded afterwards.
+    virtual TLoadResult LoadDocument(const std::u16string& FileName,
+                                     const std::u16string& Password) = 0;
+    // The text of page Page (counted from 1) straight from the file, read
+    // anew on every call. Options 0 gives plain text, 2 positioned records.
+    virtual TPageResult ExtractPage(const std::u16string& FileName, const std::u16string& Password,
+                                    int Page, int Options) = 0;
+};
+
+// The engine through the application wrapper. Not safe for concurrent use;
+// the wrapper is used by one thread at a time.
+class TPDFLibraryEngine : public TConvertEngine {
+public:
+    explicit TPDFLibraryEngine(TPDFLibrary& ALibrary) : FLibrary(ALibrary) {}
+    TLoadResult LoadDocument(const std::u16string& FileName,
+                             const std::u16string& Password) override;
+    TPageResult ExtractPage(const std::u16string& FileName, const std::u16string& Password,
+                            int Page, int Options) override;
+    TPDFLibrary& Library() { return FLibrary; }
+
+private:
+    TPDFLibrary& FLibrary;
+};
+
+// What a look at a file tells without converting it.
+struct TDocumentInfo {
+    bool Exists = false;
+    bool Opens = false; // opens with the password given
+    int PageCount = 0;  // valid when Opens
+    enum TEncryptedState { esUnknown, esNo, esYes } Encrypted = esUnknown;
+    int Code = cCodeNone; // why it does not open
+    std::string Message;
+};
+
+// Loads the file with Password and, to tell whether it is encrypted, once more
+// with a password nobody uses: a file without encryption ignores passwords,
+// an encrypted one refuses that one (even when its user password is empty).
+TDocumentInfo ProbeDocument(TConvertEngine& Engine, const std::u16string& FileName,
+                            const std::u16string& Password);
+
+// The path names an existing file that is not a directory.
+bool FileExistsUTF16(const std::u16string& FileName);
+
+} // namespace Orvane
