@@ -73,4 +73,17 @@ TEST(ASCIIHexDecode, Cases) {
     EXPECT_EQ(ASCIIHexDecode("48656C6C6F>", 2), "He");
 }
 
+TEST(ASCIIDecoders, RandomInputStaysInBounds) {
+    // Random bytes, and random text of the right alphabets with markers and
+    // 'z' sprinkled in: the output never exceeds what the input can make.
+    for (uint32_t Seed = 1; Seed <= 300; ++Seed) {
+        std::string Noise = RandomBytes(Seed * 7, Seed);
+        EXPECT_LE(ASCII85Decode(Noise).size(), Noise.size() * 4);
+        EXPECT_LE(ASCIIHexDecode(Noise).size(), Noise.size() / 2 + 1);
+        for (char& C : Noise) C = "!u~>zs8W-0aF \n"[static_cast<uint8_t>(C) % 14];
+        EXPECT_LE(ASCII85Decode(Noise).size(), Noise.size() * 4);
+        EXPECT_LE(ASCIIHexDecode(Noise).size(), Noise.size() / 2 + 1);
+    }
+}
+
 } // namespace

@@ -245,4 +245,25 @@ TEST(FlatePredictor, TIFFUndoesTheEncoderForEveryComponentSize) {
         }
 }
 
+TEST(FlatePredictor, HostileParametersStayInBounds) {
+    // Every odd combination on data of awkward sizes: no read or write out
+    // of bounds (the sanitizers watch), and never more bytes than came in.
+    const int32_t Predictors[] = {2, 3, 10, 12, 15, 99};
+    const int32_t Colors[] = {-3, 0, 1, 3, 5, 9, 33, 1 << 20, 2147483647};
+    const int32_t Bits[] = {-8, 0, 1, 2, 3, 4, 8, 12, 16, 32};
+    const int32_t Columns[] = {-7, 0, 1, 3, 7, 1000, 2147483647};
+    for (size_t Size : {size_t(0), size_t(1), size_t(7), size_t(100), size_t(1001)}) {
+        const std::string Data = RandomBytes(Size, static_cast<uint32_t>(Size));
+        for (int32_t P : Predictors)
+            for (int32_t C : Colors)
+                for (int32_t B : Bits)
+                    for (int32_t W : Columns) {
+                        EXPECT_LE(PDFApplyPredictor(Data, Parms(P, C, B, W)).size(), Size);
+                        std::string InPlace = Data;
+                        PDFApplyTIFFPredictor(InPlace, C, B, W);
+                        EXPECT_EQ(InPlace.size(), Size);
+                    }
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // TPDFStream::GetDecodedStream: the filter chain, its parameters and the
 // decoded-size cap.
 #include "filters/OrvanePDFLibraryFilters.h"
+#include "syntax/OrvanePDFLibraryExtra.h"
 
 #include <algorithm>
 #include <map>
@@ -171,6 +172,28 @@ TEST(GetDecodedStream, ReferencesAreFollowedOneLevelWhereAllowed) {
         TPDFStream* Stream = MakeStream(S, C.Dict, ZCompress(Rows));
         EXPECT_EQ(Hex(Stream->GetDecodedStream()), Hex(C.Expected)) << C.Dict;
     }
+}
+
+TEST(GetDecodedStream, StreamsWeCompressDecodeBack) {
+    // SetTo, SetToTextString and ReadFromStream compress through zlib at
+    // its default level; whatever they store must come back unchanged.
+    const std::string Text = ContentLikeText(100000, 21);
+    TPDFStructure S;
+    TPDFStream* Stream = S.NewStream(Text, true);
+    EXPECT_LT(Stream->Stream().size(), Text.size());
+    EXPECT_EQ(Stream->GetDecodedStream(), Text);
+    EXPECT_EQ(PDFCast<TPDFName>(Stream->Dictionary()->FindValueByKeyName("Filter"))->Value(),
+              "FlateDecode");
+
+    Stream->SetToTextString(u"gr\u00FC\u00DFe \u4E16\u754C", true);
+    EXPECT_EQ(Stream->GetDecodedTextStream(), u"gr\u00FC\u00DFe \u4E16\u754C");
+
+    TBVDMemoryStream Source(Text);
+    Stream->ReadFromStream(Source, true);
+    EXPECT_EQ(Stream->GetDecodedStream(), Text);
+    Stream->SetTo(Text, false);
+    EXPECT_EQ(Stream->Dictionary()->FindValueByKeyName("Filter"), nullptr);
+    EXPECT_EQ(Stream->GetDecodedStream(), Text);
 }
 
 TEST(GetDecodedStream, DecompressionBombsStopAtTheCap) {
