@@ -96,8 +96,14 @@ void TVedadIVIReader::RecordXRefItem(int32_t O, int64_t N, int32_t G, char T) {
     // The newest section is reported first, so the first report of a number wins.
     if (T == 'n') ObjectPosList.Add(N);
     if (O < 0 || O > FMaxRecordable) return;
-    if (XRefEntries.size() <= static_cast<size_t>(O))
-        XRefEntries.resize(static_cast<size_t>(O) + 1);
+    const auto Need = static_cast<size_t>(O) + 1;
+    if (XRefEntries.size() < Need) {
+        // Grown in large steps: the file is opened again for every page, and the copies of
+        // an array that doubles show up in that cost.
+        if (XRefEntries.capacity() < Need)
+            XRefEntries.reserve(std::max({Need, XRefEntries.capacity() * 4, size_t(1024)}));
+        XRefEntries.resize(Need);
+    }
     if (O == 0) return;
     TPDFXRefEntry& E = XRefEntries[static_cast<size_t>(O)];
     if (E.O == O) return;

@@ -22,6 +22,8 @@ constexpr int64_t cFirstSearchChunk = 1024;
 constexpr int64_t cSearchChunk = 65536;
 // Step by which the window over a cross-reference stream's dictionary grows.
 constexpr int64_t cStreamWindowStep = 20480;
+// Piece of a classic table read at a time.
+constexpr int64_t cEntryChunk = 16384;
 
 bool IsDigit(char C) {
     return C >= '0' && C <= '9';
@@ -380,25 +382,31 @@ bool TPDFXRefReader::ReadTable(int64_t P, TSectionLinks& Links) {
         if (First < 0 || Count <= 0) break;
 
         // Entries: fields at fixed columns, any run of blanks and line ends between entries.
-        // One block of 20 bytes per entry is read first. Entries with longer line ends or
-        // extra blanks run past it: the block is then extended, so the last entries of the
-        // subsection are read from the file and not from whatever follows the block. Reads
-        // stay clamped to the file, and entries the file does not hold are not read.
-        std::string Data = FInput.Read(P, Count * 20);
-        bool AtEnd = static_cast<int64_t>(Data.size()) < Count * 20;
-        size_t K = 0;
-        const auto Ensure = [&](size_t Need, int64_t EntriesLeft) {
+        // They are read in pieces that follow the entries as far as they go: entries with
+        // longer line ends or extra blanks are read from the file, not from whatever follows
+        // a block of 20 bytes per entry, and a large table never sits in memory whole.
+        // Reads stay clamped to the file; entries the file does not hold are not read.
+        std::string Data;
+        int64_t Base = P; // file offset of Data[0]
+        size_t K = 0;     // the next entry, in Data
+        bool AtEnd = false;
+        const auto Ensure = [&](size_t Need) {
             while (Data.size() < Need && !AtEnd) {
+                Data.erase(0, K);
+                Base += static_cast<int64_t>(K);
+                Need -= K;
+                K = 0;
                 const int64_t Want =
-                    std::max<int64_t>(static_cast<int64_t>(Need - Data.size()), EntriesLeft * 20);
-                const std::string More = FInput.Read(P + static_cast<int64_t>(Data.size()), Want);
+                    std::max<int64_t>(static_cast<int64_t>(Need - Data.size()), cEntryChunk);
+                const std::string More =
+                    FInput.Read(Base + static_cast<int64_t>(Data.size()), Want);
                 AtEnd = static_cast<int64_t>(More.size()) < Want;
                 Data += More;
             }
             return Data.size() >= Need;
         };
         for (int64_t J = 0; J < Count; ++J) {
-            if (!Ensure(K + 18, Count - J)) break;
+            if (!Ensure(K + 18)) break;
             const int64_t Number = First + J;
             if (Number > std::numeric_limits<int32_t>::max()) break;
             const std::string_view D(Data);
@@ -406,12 +414,9 @@ bool TPDFXRefReader::ReadTable(int64_t P, TSectionLinks& Links) {
             const int64_t Gen = StrToInt64Def(D.substr(K + 11, 5), 0);
             ReportItem(Number, Offset, Gen, D[K + 17]);
             K += 18;
-            const bool Last = J + 1 == Count;
-            while ((K < Data.size() || (!Last && Ensure(K + 1, Count - J - 1))) &&
-                   (Data[K] == ' ' || Data[K] == '\n' || Data[K] == '\r'))
-                ++K;
+            while (Ensure(K + 1) && (Data[K] == ' ' || Data[K] == '\n' || Data[K] == '\r')) ++K;
         }
-        P += static_cast<int64_t>(K);
+        P = Base + static_cast<int64_t>(K);
     }
 
     // The trailer: the next "trailer" keyword, then its dictionary.
