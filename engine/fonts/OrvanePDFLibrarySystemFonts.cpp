@@ -85,6 +85,13 @@ using TPattern = std::unique_ptr<FcPattern, TPatternFree>;
 
 class TFontconfigFonts final : public TPDFSystemFonts {
 public:
+    ~TFontconfigFonts() override {
+        // The process is ending and no lookup runs any more: fontconfig's configuration and
+        // caches go with us, so leak checkers see a clean exit.
+        std::lock_guard<std::mutex> Lock(FMutex);
+        if (FUsed) FcFini();
+    }
+
     std::shared_ptr<const TPDFTrueTypeRasterizer2> FindFont(const std::string& FontName) override {
         try {
             // The subset prefix differs from document to document; the answer does not.
@@ -96,6 +103,7 @@ public:
                 FNames.clear();
                 FFiles.clear();
             }
+            FUsed = true;
             auto Font = Lookup(Key);
             FNames.emplace(Key, Font);
             return Font;
@@ -155,6 +163,7 @@ private:
     }
 
     std::mutex FMutex;
+    bool FUsed = false;
     std::map<std::string, std::shared_ptr<const TPDFTrueTypeRasterizer2>> FNames;
     std::map<std::string, std::shared_ptr<const TPDFTrueTypeRasterizer2>> FFiles;
 };

@@ -1,0 +1,870 @@
+// The font collection: code-to-text mapping of simple and composite fonts, widths, embedded
+// programs, installed-font widths, the decrypt callbacks and the cache, over small font
+// dictionaries written as PDF source text.
+#include "fonts/OrvanePDFLibraryFontRasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FontProgBuilders.h"
+#include "fonts/OrvanePDFLibrarySystemFonts.h"
+
+using namespace Orvane;
+using namespace FontProgBuilders;
+
+namespace {
+
+// Readable failure messages: ASCII as it is, anything else as \u{XXXX}.
+std::string Narrow(const std::u16string& Text) {
+    std::string Out;
+    for (char16_t C : Text) {
+        if (C >= 32 && C < 127) {
+            Out.push_back(static_cast<char>(C));
+        } else {
+            char Buf[16];
+            std::snprintf(Buf, sizeof(Buf), "\\u{%04X}", static_cast<unsigned>(C));
+            Out += Buf;
+        }
+    }
+    return Out;
+}
+
+// A ToUnicode (or embedded) CMap around its code space and mapping sections.
+std::string CMap(const std::string& Codespace, const std::string& Body) {
+    return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+           "/CMapName /OrvTest def\n1 begincodespacerange\n" +
+           Codespace + "\nendcodespacerange\n" + Body +
+           "\nendcmap\nCMapName currentdict /CMapResource defineresource pop\nend\nend\n";
+}
+
+// A TrueType program with three named glyphs: space 250, A 600, alpha 700.
+std::string TrueTypeProgram(bool WithCFF = false) {
+    std::vector<TSfntTable> Tables = {
+        {"head", HeadTable(1000)},
+        {"hhea", HheaTable(3)},
+        {"maxp", MaxpTable(3)},
+        {"hmtx", HmtxTable({250, 600, 700})},
+        {"post", Post2Table({258, 259, 260}, {"space", "A", "alpha"})},
+    };
+    if (WithCFF) Tables.push_back({"CFF ", TCFFFont().Build()});
+    return Sfnt(0x00010000, Tables);
+}
+
+// A Type 1 program whose clear text builds an Encoding array with alpha at code 65.
+std::string Type1ClearText() {
+    return "%!PS-AdobeFont-1.0: OrvTest 001.000\n"
+           "11 dict begin\n/FontName /OrvTest def\n/FontType 1 def\n"
+           "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+           "dup 65 /alpha put\nreadonly def\ncurrentdict end\ncurrentfile eexec\n";
+}
+const std::string cType1Encrypted = Type1Encrypt("lead dup /Private 8 dict dup begin end", 55665);
+
+// The objects of one small document and its font collection.
+class TFontDoc {
+public:
+    TFontDoc() {
+        Fonts.SetOnFindObject(Finder());
+        // Tests never ask the fonts of the machine they run on.
+        Fonts.SetSystemFonts(nullptr);
+    }
+
+    void Add(int Num, const std::string& Text) { Objects[Num] = S.Decode(Text); }
+    TPDFStream* AddStream(int Num, const std::string& Data, const std::string& Dict = "<< >>") {
+        auto* Stream = S.NewStreamWithDict(Data, PDFCast<TPDFDictionary>(S.Decode(Dict)));
+        Objects[Num] = Stream;
+        return Stream;
+    }
+
+    TPDFFindObjectEvent Finder() {
+        return [this](TPDFIndRef* Ref) -> TPDFObject* {
+            ++Lookups[Ref->ObjNum];
+            if (Failing.count(Ref->ObjNum))
+                throw EPDFError(TPDFErrorCode::ecBadObject, "object cannot be read");
+            auto It = Objects.find(Ref->ObjNum);
+            return It == Objects.end() ? nullptr : It->second;
+        };
+    }
+
+    TPDFIndRef* Ref(int Num) { return S.NewIndirectRef(Num, 0); }
+    void Select(int Num) { Fonts.GetFontData(Ref(Num)); }
+    TPDFFontCollectionData& Data() { return *Fonts.FoundFontData(); }
+
+    // Decodes bytes in the current font as the text extractor does.
+    std::u16string Text(const std::string& Bytes) {
+        std::u16string Out;
+        if (Fonts.FoundFontData()->IsComposite) {
+            TBrevadocCodeList Codes;
+            Fonts.GetCodeList(Bytes, Codes);
+            for (uint16_t Code : Codes) Out += Fonts.GetWideMap(Code);
+        } else {
+            for (char B : Bytes) Out += Fonts.GetWideMap(static_cast<uint8_t>(B));
+        }
+        return Out;
+    }
+    std::u16string Show(int Num, const std::string& Bytes) {
+        Select(Num);
+        return Text(Bytes);
+    }
+
+    TPDFStructure S;
+    std::map<int, TPDFObject*> Objects;
+    std::map<int, int> Lookups;
+    std::set<int> Failing;
+    TPDFFontCollection Fonts;
+};
+
+struct TDecodeCase {
+    const char* What;
+    std::string Font;   // object 10
+    std::string Extra;  // object 11 as a stream (ToUnicode or embedded CMap), when not empty
+    std::string Extra2; // object 12 as a PDF object, when not empty
+    std::string Extra3; // object 13 as a stream, when not empty
+    std::string Bytes;
+    std::u16string Expected;
+};
+
+void ExpectDecodes(const std::vector<TDecodeCase>& Cases, bool InstallFonts = false) {
+    for (const TDecodeCase& C : Cases) {
+        TFontDoc Doc;
+        Doc.Fonts.SetInstallFonts(InstallFonts);
+        Doc.Add(10, C.Font);
+        if (!C.Extra.empty()) Doc.AddStream(11, C.Extra);
+        if (!C.Extra2.empty()) Doc.Add(12, C.Extra2);
+        if (!C.Extra3.empty()) Doc.AddStream(13, C.Extra3);
+        try {
+            EXPECT_EQ(Narrow(Doc.Show(10, C.Bytes)), Narrow(C.Expected)) << C.What;
+        } catch (const EPDFError& E) {
+            ADD_FAILURE() << C.What << ": " << E.what();
+        }
+    }
+}
+
+const char* const cIdentityInfo = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                                  "/Supplement 0 >>";
+
+std::string Type0(const std::string& Rest) {
+    return "<< /Type /Font /Subtype /Type0 /BaseFont /OrvCJK " + Rest + " >>";
+}
+std::string CIDFont(const std::string& Rest) {
+    return "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /OrvCJK " + Rest + " >>";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Simple fonts
+
+TEST(FontCollection, SimpleFontCodesToText) {
+    ExpectDecodes({
+        {"WinAnsi TrueType: 0x80 is the euro sign, 0xA0 a second space",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /OrvSans /Encoding /WinAnsiEncoding >>", "",
+         "", "", "\x80\x41\xA0",
+         u"\u20AC"
+         u"A "},
+        {"Differences over WinAnsi",
+         "<< /Subtype /TrueType /BaseFont /OrvSans /Encoding << /BaseEncoding /WinAnsiEncoding "
+         "/Differences [65 /B] >> >>",
+         "", "", "", "\x80\x41",
+         u"\u20AC"
+         u"B"},
+        {"glyph names the list does not hold fall back to the code",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /Encoding << /Differences [65 /g123 /uni0043] >> "
+         ">>",
+         "", "", "", "AB", u"AB"},
+        {"StandardEncoding without an Encoding entry", "<< /Subtype /Type1 /BaseFont /OrvSans >>",
+         "", "", "", "\x27\x60\xE1", u"\u2019\u2018\u00C6"},
+        {"MacRoman", "<< /Subtype /Type1 /BaseFont /OrvSans /Encoding /MacRomanEncoding >>", "", "",
+         "", "\xDB\xCA", u"\u00A4 "},
+        {"unknown encoding name leaves StandardEncoding",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /Encoding /OrvNoSuchEncoding >>", "", "", "",
+         "\x27", u"\u2019"},
+        {"standard Symbol font decodes codes as themselves",
+         "<< /Subtype /Type1 /BaseFont /Symbol >>", "", "", "", "a\xA0", u"a\u00A0"},
+        {"Symbol as a TrueType font is no standard font",
+         "<< /Subtype /TrueType /BaseFont /Symbol >>", "", "", "", "\x27", u"\u2019"},
+        {"ToUnicode range",
+         "<< /Subtype /TrueType /BaseFont /OrvSans /Encoding /WinAnsiEncoding /ToUnicode 11 0 R >>",
+         CMap("<00> <FF>", "1 beginbfrange\n<20> <22> <0041>\nendbfrange"), "", "", " !\"#",
+         u"ABC#"},
+        {"ToUnicode: the later of two overlapping entries decides",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /ToUnicode 11 0 R >>",
+         CMap("<00> <FF>", "1 beginbfrange\n<41> <43> <0061>\nendbfrange\n"
+                           "1 beginbfchar\n<42> <0058>\nendbfchar"),
+         "", "", "ABC", u"aXc"},
+        {"ToUnicode: the later range covers the earlier char",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /ToUnicode 11 0 R >>",
+         CMap("<00> <FF>", "1 beginbfchar\n<42> <0058>\nendbfchar\n"
+                           "1 beginbfrange\n<41> <43> <0061>\nendbfrange"),
+         "", "", "ABC", u"abc"},
+        {"ToUnicode ligature and surrogate pair",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /ToUnicode 11 0 R >>",
+         CMap("<00> <FF>", "2 beginbfchar\n<66> <00660066>\n<44> <D835DC00>\nendbfchar"), "", "",
+         "fDA", u"ff\U0001D400A"},
+        {"ToUnicode range with a two-unit target moves both units",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /ToUnicode 11 0 R >>",
+         CMap("<00> <FF>", "1 beginbfrange\n<10> <11> <00660066>\nendbfrange"), "", "", "\x11",
+         u"gg"},
+        {"ToUnicode with two-byte codes still maps the byte codes",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /ToUnicode 11 0 R >>",
+         CMap("<0000> <FFFF>", "1 beginbfchar\n<0041> <03B1>\nendbfchar"), "", "", "AB",
+         u"\u03B1B"},
+        {"ToUnicode without a code space leaves the glyph names",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /ToUnicode 11 0 R >>",
+         "1 beginbfchar\n<41> <03B1>\nendbfchar", "", "", "A", u"A"},
+        {"Encoding dictionary by reference next to a ToUnicode",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /ToUnicode 11 0 R /Encoding 12 0 R >>",
+         CMap("<00> <FF>", "1 beginbfchar\n<41> <0042>\nendbfchar"),
+         "<< /Differences [67 /alpha] >>", "", "AC", u"B\u03B1"},
+    });
+}
+
+TEST(FontCollection, CodesOutsideTheFont) {
+    TFontDoc Doc;
+    Doc.Add(10, "<< /Subtype /Type1 /BaseFont /OrvSans >>");
+    Doc.Select(10);
+    for (int Code : {-1, 256, 0x4E2D}) EXPECT_EQ(Doc.Fonts.GetWideMap(Code), u"") << Code;
+    TBrevadocCodeList Codes{7};
+    Doc.Fonts.GetCodeList("", Codes);
+    EXPECT_TRUE(Codes.empty());
+    // No current font at all.
+    TPDFFontCollection Empty;
+    EXPECT_EQ(Empty.GetWideMap(65), u"");
+    Empty.GetCodeList("AB", Codes);
+    EXPECT_TRUE(Codes.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Composite fonts
+
+TEST(FontCollection, CompositeFontCodesToText) {
+    const std::string Cid = CIDFont(cIdentityInfo);
+    ExpectDecodes({
+        {"Identity-H with Adobe-Identity shows the code's character",
+         Type0("/Encoding /Identity-H /DescendantFonts [12 0 R]"), "", Cid, "",
+         std::string("\x4E\x2D\x00", 3), u"\u4E2D"},
+        {"Identity-H without CIDSystemInfo shows nothing",
+         Type0("/Encoding /Identity-H /DescendantFonts [12 0 R]"), "", CIDFont(""), "", "\x4E\x2D",
+         u""},
+        {"Adobe-GB1 has no built-in text: the code itself",
+         Type0("/Encoding /Identity-H /DescendantFonts [12 0 R]"), "",
+         CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 5 >>"), "",
+         "\x4E\x2D", u"\u4E2D"},
+        {"90ms-RKSJ-H splits one- and two-byte codes",
+         Type0("/Encoding /90ms-RKSJ-H /DescendantFonts [12 0 R]"), "",
+         CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>"), "",
+         "\x41\x82\xA0", u"A\u3042"},
+        {"GBK-EUC-H splits by its code ranges",
+         Type0("/Encoding /GBK-EUC-H /DescendantFonts [12 0 R]"), "",
+         CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 5 >>"), "",
+         "A\x81\x40", u"A\u4E02"},
+        {"an encoding without a built-in CMap gives no codes",
+         Type0("/Encoding /UniGB-UTF16-H /DescendantFonts [12 0 R]"), "", Cid, "", "\x4E\x2D", u""},
+        {"ToUnicode: the earlier of two overlapping entries decides",
+         Type0("/Encoding /Identity-H /DescendantFonts [12 0 R] /ToUnicode 11 0 R"),
+         CMap("<0000> <FFFF>", "1 beginbfrange\n<0041> <0043> <0061>\nendbfrange\n"
+                               "1 beginbfchar\n<0042> <0058>\nendbfchar"),
+         Cid, "", std::string("\0A\0B\0C", 6), u"abc"},
+        {"ToUnicode: a code it does not map shows nothing",
+         Type0("/Encoding /Identity-H /DescendantFonts [12 0 R] /ToUnicode 11 0 R"),
+         CMap("<0000> <FFFF>", "1 beginbfchar\n<0001> <D835DC00>\nendbfchar"), Cid, "",
+         std::string("\0\x01\0\x02\0", 5), u"\U0001D400"},
+        {"ToUnicode with one-byte code space makes one-byte codes",
+         Type0("/Encoding /Identity-H /DescendantFonts [12 0 R] /ToUnicode 11 0 R"),
+         CMap("<00> <FF>", "1 beginbfrange\n<41> <42> <0061>\nendbfrange"), Cid, "", "AB", u"ab"},
+        {"an embedded one-byte CMap keeps one-byte codes against a two-byte ToUnicode",
+         Type0("/Encoding 11 0 R /DescendantFonts [12 0 R] /ToUnicode 13 0 R"),
+         CMap("<00> <FF>", "1 begincidrange\n<00> <FF> 0\nendcidrange"), Cid,
+         CMap("<0000> <FFFF>", "1 beginbfrange\n<0041> <005A> <0061>\nendbfrange"), "AB", u"ab"},
+        {"the descendant's ToUnicode serves when the Type0 font has none",
+         Type0("/Encoding /Identity-H /DescendantFonts [12 0 R]"),
+         CMap("<0000> <FFFF>", "1 beginbfchar\n<0007> <0058>\nendbfchar"),
+         CIDFont("/ToUnicode 11 0 R"), "", std::string("\0\x07", 2), u"X"},
+    });
+}
+
+TEST(FontCollection, CompositeRecord) {
+    TFontDoc Doc;
+    Doc.Add(20, Type0("/Encoding /Identity-H /DescendantFonts [21 0 R]"));
+    Doc.Add(21, "<< /Subtype /CIDFontType0 /BaseFont /OrvMincho /CIDSystemInfo << /Registry "
+                "(Adobe) /Ordering (Japan1) /Supplement 4 >> /DW 900 /W [1 [500 600 /x 650] 10 20 "
+                "700 30 2147483647 800] /DW2 [800 -900] >>");
+    Doc.Select(20);
+    const TPDFFontCollectionData& D = Doc.Data();
+    EXPECT_EQ(D.ObjNum, 20);
+    EXPECT_TRUE(D.IsComposite);
+    EXPECT_FALSE(D.SingleByteCMap);
+    EXPECT_EQ(D.CIDEncoding, "Identity-H");
+    EXPECT_EQ(D.CIDSystemInfo, "Adobe-Japan1-4");
+    EXPECT_EQ(D.FontName, "OrvMincho");
+    EXPECT_EQ(D.DW2_v, 800);
+    EXPECT_EQ(D.DW2_w1, -900);
+    // The huge last run stays one entry.
+    EXPECT_EQ(D.CIDWidths.Ranges.size(), 5u);
+    const std::pair<int64_t, double> Widths[] = {{0, 900},  {1, 500},  {2, 600},
+                                                 {3, 900},  {4, 650},  {10, 700},
+                                                 {20, 700}, {21, 900}, {2000000000, 800}};
+    for (const auto& [CID, Width] : Widths) EXPECT_EQ(D.CIDWidths.Width(CID), Width) << CID;
+    // Adobe-Japan1 through the built-in table: CID 34 is "A".
+    EXPECT_EQ(Doc.Text(std::string("\0\x22", 2)), u"A");
+
+    // Missing parts of CIDSystemInfo keep their "-".
+    TFontDoc Part;
+    Part.Add(20, Type0("/Encoding /Identity-H /DescendantFonts [21 0 R]"));
+    Part.Add(21, CIDFont("/CIDSystemInfo << /Ordering (Identity) /Registry /NotAString >>"));
+    Part.Select(20);
+    EXPECT_EQ(Part.Data().CIDSystemInfo, "-Identity-");
+    EXPECT_EQ(Part.Data().CIDWidths.Width(5), 1000);
+}
+
+// The code runs that find a composite code by halving must give what the first matching entry
+// of the map in order gives, whatever the overlaps.
+TEST(FontCollection, CompositeLookupMatchesMapOrder) {
+    std::mt19937 Rng(61);
+    for (int Round = 0; Round < 40; ++Round) {
+        std::string Body = "40 beginbfrange\n";
+        for (int I = 0; I < 40; ++I) {
+            const unsigned Lo = Rng() % 300, Hi = Lo + Rng() % 40 - 5;
+            char Line[64];
+            std::snprintf(Line, sizeof(Line), "<%04X> <%04X> <%04X>\n", Lo, Hi & 0xFFFF,
+                          static_cast<unsigned>(0x100 * (I + 1)));
+            Body += Line;
+        }
+        Body += "endbfrange";
+        TFontDoc Doc;
+        Doc.Add(20, Type0("/Encoding /Identity-H /DescendantFonts [21 0 R] /ToUnicode 22 0 R"));
+        Doc.Add(21, CIDFont(cIdentityInfo));
+        Doc.AddStream(22, CMap("<0000> <FFFF>", Body));
+        Doc.Select(20);
+        const TPDFCMap& Map = Doc.Data().DisplayCS2;
+        ASSERT_EQ(Map.size(), 40u);
+        for (int Code = 0; Code < 360; ++Code) {
+            std::u16string Expected;
+            for (const TPDFCMapEntry& E : Map) {
+                if (E.StartCode <= Code && Code <= E.EndCode) {
+                    Expected.push_back(
+                        static_cast<char16_t>(E.ResultCodes[0] + Code - E.StartCode));
+                    break;
+                }
+            }
+            ASSERT_EQ(Doc.Fonts.GetWideMap(Code), Expected)
+                << "round " << Round << " code " << Code;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Widths
+
+TEST(FontCollection, Widths) {
+    struct TCase {
+        const char* What;
+        std::string Font;
+        std::vector<std::pair<int, double>> Widths;
+    };
+    const TCase Cases[] = {
+        {"Helvetica from the standard table",
+         "<< /Subtype /Type1 /BaseFont /Helvetica >>",
+         {{32, 278}, {65, 667}, {0, 750}}},
+        {"Helvetica with its own Widths",
+         "<< /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 33 /Widths [300 400] >>",
+         {{32, 300}, {33, 400}, {65, 0}, {0, 0}}},
+        {"standard Symbol font: no name of its table",
+         "<< /Subtype /Type1 /BaseFont /Symbol >>",
+         {{32, 750}, {97, 750}, {160, 750}, {0, 750}}},
+        {"Courier under WinAnsi",
+         "<< /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
+         {{128, 600}, {65, 600}, {20, 750}}},
+        {"ZapfDingbats has no table here",
+         "<< /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+         {{32, 0}, {65, 0}}},
+        {"MissingWidth fills the codes Widths leaves out",
+         "<< /Subtype /TrueType /BaseFont /OrvSans /FontDescriptor << /MissingWidth 123 >> "
+         "/FirstChar 65 /LastChar 66 /Widths [500 12 0 R 700] >>",
+         {{64, 123}, {65, 500}, {66, 555}, {67, 123}}},
+        {"Widths clipped to 0..255 and LastChar",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /FirstChar -2 /LastChar 300 /Widths [1 2 3 4 /x] "
+         ">>",
+         {{0, 3}, {1, 4}, {2, 0}, {3, 0}}},
+        {"Widths stop at LastChar",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /FirstChar 254 /LastChar 254 /Widths [1 2 3] >>",
+         {{254, 1}, {255, 0}}},
+        {"no Widths without FirstChar",
+         "<< /Subtype /Type1 /BaseFont /Times-Roman /LastChar 40 /Widths [1 2 3] >>",
+         {{32, 250}, {0, 750}}},
+    };
+    for (const TCase& C : Cases) {
+        TFontDoc Doc;
+        Doc.Add(10, C.Font);
+        Doc.Add(12, "555");
+        Doc.Select(10);
+        for (const auto& [Code, Width] : C.Widths)
+            EXPECT_EQ(Doc.Data().Widths[static_cast<size_t>(Code)], Width) << C.What << " " << Code;
+    }
+    TFontDoc Doc;
+    Doc.Add(10, "<< /Subtype /Type1 /BaseFont /OrvSans /FirstChar -2 /LastChar 300 /Widths [1] >>");
+    Doc.Select(10);
+    EXPECT_EQ(Doc.Data().FirstChar, -2);
+    EXPECT_EQ(Doc.Data().LastChar, 255);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Embedded programs
+
+TEST(FontCollection, EmbeddedPrograms) {
+    const std::string Sym = "<< /Subtype /TrueType /BaseFont /OrvSym /FontDescriptor << /Flags 4 "
+                            "/FontFile2 11 0 R >>";
+    const std::string Plain = "<< /Subtype /TrueType /BaseFont /OrvSans /FontDescriptor << "
+                              "/Flags 32 /FontFile2 11 0 R >>";
+    const std::string Program = TrueTypeProgram();
+    TCFFFont Compact;
+    Compact.GlyphCount = 4;
+    Compact.Strings = {"alpha", "beta", "gamma"};
+    Compact.CharsetData = std::string("\x00", 1) + BE(391, 2) + BE(392, 2) + BE(393, 2);
+    Compact.EncodingData = std::string("\x00\x02", 2) + "AB";
+    const std::string Type1 = Type1ClearText();
+    const std::string Type1Dict = "<< /Length1 " + std::to_string(Type1.size()) + " /Length2 " +
+                                  std::to_string(cType1Encrypted.size()) + " /Length3 0 >>";
+    ExpectDecodes(
+        {
+            {"symbolic TrueType: every code is itself", Sym + " >>", Program, "", "",
+             "\x01\x41\x27\x80", u"\u0001A'\u0080"},
+            {"symbolic TrueType with Differences: StandardEncoding and the Differences",
+             Sym + " /Encoding << /Differences [65 /alpha] >> >>", Program, "", "", "\x41\x27\x80",
+             u"\u03B1\u2019\u0080"},
+            {"symbolic TrueType with a compact table keeps its names", Sym + " >>",
+             TrueTypeProgram(true), "", "", "\x27", u"\u2019"},
+            {"TrueType without the symbolic flag", Plain + " /Encoding /WinAnsiEncoding >>",
+             Program, "", "", "\x80", u"\u20AC"},
+            {"compact program's own encoding without an Encoding entry",
+             "<< /Subtype /Type1 /BaseFont /OrvCFF /FontDescriptor << /FontFile3 11 0 R >> >>",
+             Compact.Build(), "", "", "ABC", u"\u03B1\u03B2C"},
+            {"compact program under an Encoding name keeps the name's encoding",
+             "<< /Subtype /Type1 /BaseFont /OrvCFF /Encoding /WinAnsiEncoding /FontDescriptor << "
+             "/FontFile3 11 0 R >> >>",
+             Compact.Build(), "", "", "AB", u"AB"},
+            {"Type 1 program inside FontFile2, in PFB segments", Plain + " >>",
+             PFBSegment(1, Type1) + PFBSegment(2, cType1Encrypted) + PFBEnd(), "", "", "AB",
+             u"\u03B1B"},
+        },
+        true);
+
+    // A FontFile stream is split by the lengths of its dictionary.
+    TFontDoc Doc;
+    Doc.Fonts.SetInstallFonts(true);
+    Doc.Add(10, "<< /Subtype /Type1 /BaseFont /OrvT1 /FontDescriptor << /FontFile 11 0 R >> >>");
+    Doc.AddStream(11, Type1 + cType1Encrypted, Type1Dict);
+    EXPECT_EQ(Narrow(Doc.Show(10, "AB")), Narrow(u"\u03B1B"));
+}
+
+// A symbolic TrueType font names its codes "CID:n"; Differences are set aside for display and
+// come back only where no ToUnicode speaks.
+TEST(FontCollection, SymbolicTrueTypeWithToUnicode) {
+    TFontDoc Doc;
+    Doc.Fonts.SetInstallFonts(true);
+    Doc.Add(10, "<< /Subtype /TrueType /BaseFont /OrvSym /FontDescriptor << /Flags 4 /FontFile2 "
+                "11 0 R >> /Encoding << /Differences [66 /alpha] >> /ToUnicode 12 0 R >>");
+    Doc.AddStream(11, TrueTypeProgram());
+    Doc.AddStream(12, CMap("<00> <FF>", "1 beginbfchar\n<41> <005A>\nendbfchar"));
+    // Differences stay set aside: B is the code itself, not alpha.
+    EXPECT_EQ(Narrow(Doc.Show(10, "AB\x27")), "ZB'");
+    EXPECT_EQ(Doc.Data().Encoding[66], "CID:66");
+
+    // Positioned-text output keeps the Differences in force.
+    TFontDoc Funnel;
+    Funnel.Fonts.SetInstallFonts(true);
+    Funnel.Fonts.SetUsingTextFunnel(true);
+    Funnel.Add(10, "<< /Subtype /TrueType /BaseFont /OrvSym /FontDescriptor << /Flags 4 "
+                   "/FontFile2 11 0 R >> /Encoding << /Differences [66 /alpha] >> >>");
+    Funnel.AddStream(11, TrueTypeProgram());
+    EXPECT_EQ(Narrow(Funnel.Show(10, "AB")), Narrow(u"A\u03B1"));
+
+    // Without InstallFonts the program is not read: the font decodes by StandardEncoding.
+    TFontDoc NoInstall;
+    NoInstall.Add(10, "<< /Subtype /TrueType /BaseFont /OrvSym /FontDescriptor << /Flags 4 "
+                      "/FontFile2 11 0 R >> >>");
+    NoInstall.AddStream(11, "not a font at all");
+    EXPECT_EQ(Narrow(NoInstall.Show(10, "\x27")), Narrow(u"\u2019"));
+}
+
+// A Type 1 program is read only when its encoding is taken; reading one is no reason to fail,
+// so a font whose program is never read cannot fail through it.
+TEST(FontCollection, Type1ProgramReadOnlyWhenItsEncodingCounts) {
+    const std::string Text = Type1ClearText() + cType1Encrypted;
+    const std::string Dict = "<< /Length1 98 0 R /Length2 20 >>";
+    struct TCase {
+        const char* What;
+        std::string Font;
+        bool Read;
+    };
+    const TCase Cases[] = {
+        {"Encoding name, not symbolic",
+         "<< /Subtype /Type1 /BaseFont /OrvT1 /Encoding /WinAnsiEncoding /FontDescriptor << "
+         "/Flags 32 /FontFile 11 0 R >> >>",
+         false},
+        {"Encoding name, symbolic",
+         "<< /Subtype /Type1 /BaseFont /OrvT1 /Encoding /WinAnsiEncoding /FontDescriptor << "
+         "/Flags 4 /FontFile 11 0 R >> >>",
+         true},
+        {"no Encoding name",
+         "<< /Subtype /Type1 /BaseFont /OrvT1 /Encoding << /Differences [1 /a] >> "
+         "/FontDescriptor << /Flags 32 /FontFile 11 0 R >> >>",
+         true},
+    };
+    for (const TCase& C : Cases) {
+        TFontDoc Doc;
+        Doc.Fonts.SetInstallFonts(true);
+        Doc.Add(10, C.Font);
+        Doc.AddStream(11, Text, Dict);
+        // Length1 names an object that cannot be read: reading the program fails the font.
+        Doc.Failing.insert(98);
+        if (C.Read)
+            EXPECT_THROW(Doc.Select(10), EPDFError) << C.What;
+        else
+            EXPECT_NO_THROW(Doc.Select(10)) << C.What;
+    }
+}
+
+// Streams reached through a reference are decrypted just before they are decoded and restored
+// right after, also when reading them fails; direct streams are left alone.
+TEST(FontCollection, DecryptCallbacks) {
+    const auto Flip = [](TPDFStream* S) {
+        for (char& C : S->RawStream()) C = static_cast<char>(C ^ 0x5A);
+    };
+    std::vector<std::string> Events;
+    const auto Setup = [&](TFontDoc& Doc) {
+        Doc.Fonts.SetOnDecrypt([&](TPDFStream* S, TPDFIndRef* Ref) {
+            Events.push_back("D" + std::to_string(Ref->ObjNum));
+            Flip(S);
+        });
+        Doc.Fonts.SetOnEncrypt([&](TPDFStream* S, TPDFIndRef* Ref) {
+            Events.push_back("E" + std::to_string(Ref->ObjNum));
+            Flip(S);
+        });
+    };
+    {
+        TFontDoc Doc;
+        Setup(Doc);
+        Doc.Fonts.SetInstallFonts(true);
+        Doc.Add(10, "<< /Subtype /TrueType /BaseFont /OrvSym /FontDescriptor << /Flags 4 "
+                    "/FontFile2 11 0 R >> /ToUnicode 12 0 R >>");
+        std::string Program = TrueTypeProgram();
+        std::string Map = CMap("<00> <FF>", "1 beginbfchar\n<41> <005A>\nendbfchar");
+        TPDFStream* ProgramStream = Doc.AddStream(11, Program);
+        TPDFStream* MapStream = Doc.AddStream(12, Map);
+        Flip(ProgramStream);
+        Flip(MapStream);
+        const std::string StoredProgram = ProgramStream->Stream();
+        const std::string StoredMap = MapStream->Stream();
+        EXPECT_EQ(Narrow(Doc.Show(10, "AB")), "ZB");
+        EXPECT_EQ(Events, (std::vector<std::string>{"D11", "E11", "D12", "E12"}));
+        EXPECT_EQ(ProgramStream->Stream(), StoredProgram);
+        EXPECT_EQ(MapStream->Stream(), StoredMap);
+    }
+    {
+        // A direct ToUnicode stream: no callbacks.
+        Events.clear();
+        TFontDoc Doc;
+        Setup(Doc);
+        auto* Font =
+            PDFCast<TPDFDictionary>(Doc.S.Decode("<< /Subtype /Type1 /BaseFont /OrvT1 >>"));
+        Font->Add("ToUnicode", Doc.S.NewStreamWithDict(
+                                   CMap("<00> <FF>", "1 beginbfchar\n<41> <005A>\nendbfchar"),
+                                   Doc.S.NewDictionary()));
+        Doc.Objects[10] = Font;
+        EXPECT_EQ(Narrow(Doc.Show(10, "A")), "Z");
+        EXPECT_TRUE(Events.empty());
+    }
+    {
+        // Reading the program fails half-way: the stream is restored all the same.
+        Events.clear();
+        TFontDoc Doc;
+        Setup(Doc);
+        Doc.Fonts.SetInstallFonts(true);
+        Doc.Add(10,
+                "<< /Subtype /Type1 /BaseFont /OrvT1 /FontDescriptor << /FontFile 11 0 R >> >>");
+        TPDFStream* Program = Doc.AddStream(11, Type1ClearText() + cType1Encrypted,
+                                            "<< /Length1 98 0 R /Length2 20 >>");
+        const std::string Stored = Program->Stream();
+        Doc.Failing.insert(98);
+        EXPECT_THROW(Doc.Select(10), EPDFError);
+        EXPECT_EQ(Events, (std::vector<std::string>{"D11", "E11"}));
+        EXPECT_EQ(Program->Stream(), Stored);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cache and failures
+
+TEST(FontCollection, AnalysedOnceAndFoundByNumber) {
+    TFontDoc Doc;
+    std::vector<int> Numbers;
+    for (int I = 0; I < 24; ++I) Numbers.push_back(100 + 7 * I);
+    std::shuffle(Numbers.begin(), Numbers.end(), std::mt19937(5));
+    for (int N : Numbers)
+        Doc.Add(N, "<< /Subtype /Type1 /BaseFont /Orv" + std::to_string(N) + " >>");
+    for (int N : Numbers) {
+        Doc.Select(N);
+        EXPECT_EQ(Doc.Data().ObjNum, N);
+    }
+    for (int N : Numbers) {
+        Doc.Select(N);
+        EXPECT_EQ(Doc.Lookups[N], 1) << N;
+        EXPECT_EQ(Doc.Data().FontName, "Orv" + std::to_string(N));
+    }
+    for (int N : Numbers) {
+        Doc.Fonts.FastGetFontData(N);
+        EXPECT_EQ(Doc.Data().ObjNum, N);
+    }
+    TPDFFontCollectionData* Current = Doc.Fonts.FoundFontData();
+    Doc.Fonts.FastGetFontData(101);
+    EXPECT_EQ(Doc.Fonts.FoundFontData(), Current);
+}
+
+TEST(FontCollection, FailedAnalysisRegistersNothing) {
+    struct TCase {
+        const char* What;
+        std::string Font;
+    };
+    const TCase Cases[] = {
+        {"two descendants", Type0("/Encoding /Identity-H /DescendantFonts [12 0 R 12 0 R]")},
+        {"no descendant", Type0("/Encoding /Identity-H /DescendantFonts []")},
+        {"descendants not an array", Type0("/Encoding /Identity-H /DescendantFonts 12 0 R")},
+        {"descendant is no dictionary", Type0("/Encoding /Identity-H /DescendantFonts [13 0 R]")},
+        {"descendant is the Type0 font itself",
+         Type0("/Encoding /Identity-H /DescendantFonts [10 0 R]")},
+        {"font is no dictionary", "42"},
+        {"font lookup fails", "<< >>"},
+        {"ToUnicode lookup fails", "<< /Subtype /Type1 /BaseFont /OrvSans /ToUnicode 98 0 R >>"},
+        {"damaged TrueType program",
+         "<< /Subtype /TrueType /BaseFont /OrvSans /FontDescriptor << /FontFile2 14 0 R >> >>"},
+        {"damaged compact program, even with an Encoding name",
+         "<< /Subtype /Type1 /BaseFont /OrvSans /Encoding /WinAnsiEncoding /FontDescriptor << "
+         "/FontFile3 15 0 R >> >>"},
+    };
+    for (const TCase& C : Cases) {
+        TFontDoc Doc;
+        Doc.Fonts.SetInstallFonts(true);
+        Doc.Add(5, "<< /Subtype /Type1 /BaseFont /OrvGood >>");
+        Doc.Add(10, C.Font);
+        Doc.Add(12, CIDFont(cIdentityInfo));
+        Doc.Add(13, "(text)");
+        Doc.AddStream(14, TrueTypeProgram().substr(0, 60));
+        Doc.AddStream(15, std::string("\x01\x00\x04\x01\x00", 5));
+        if (std::string(C.What) == "font lookup fails") Doc.Failing.insert(10);
+        Doc.Failing.insert(98);
+        Doc.Select(5);
+        TPDFFontCollectionData* Good = Doc.Fonts.FoundFontData();
+        EXPECT_THROW(Doc.Select(10), EPDFError) << C.What;
+        EXPECT_EQ(Doc.Fonts.FoundFontData(), Good) << C.What;
+        // Nothing of the failed font is registered: it is analysed afresh, and the good font's
+        // record is untouched.
+        Doc.Fonts.FastGetFontData(10);
+        EXPECT_EQ(Doc.Fonts.FoundFontData(), Good) << C.What;
+        const int Before = Doc.Lookups[10];
+        EXPECT_THROW(Doc.Select(10), EPDFError) << C.What;
+        EXPECT_GT(Doc.Lookups[10], Before) << C.What;
+        EXPECT_FALSE(Good->IsComposite) << C.What;
+        EXPECT_EQ(Good->ObjNum, 5) << C.What;
+    }
+    TFontDoc Doc;
+    EXPECT_THROW(Doc.Fonts.GetFontData(nullptr), EPDFError);
+    EXPECT_EQ(Doc.Fonts.FoundFontData(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Installed fonts
+
+namespace {
+
+// Installed fonts of our own making, with a log of the names asked for.
+class TFakeSystemFonts : public TPDFSystemFonts {
+public:
+    std::shared_ptr<const TPDFTrueTypeRasterizer2> FindFont(const std::string& FontName) override {
+        Asked.push_back(FontName);
+        auto It = Fonts.find(FontName);
+        return It == Fonts.end() ? nullptr : It->second;
+    }
+    std::map<std::string, std::shared_ptr<const TPDFTrueTypeRasterizer2>> Fonts;
+    std::vector<std::string> Asked;
+};
+
+} // namespace
+
+TEST(FontCollection, InstalledFontWidths) {
+    TFakeSystemFonts Installed;
+    Installed.Fonts["OrvFake,Bold"] = LoadSystemFontMetrics(TrueTypeProgram(), 0);
+    Installed.Fonts["OrvCompact"] = LoadSystemFontMetrics(TrueTypeProgram(true), 0);
+    ASSERT_TRUE(Installed.Fonts["OrvFake,Bold"]);
+    ASSERT_TRUE(Installed.Fonts["OrvCompact"]);
+    struct TCase {
+        const char* What;
+        std::string Font;
+        bool Asked;
+        std::vector<std::pair<int, double>> Widths;
+        std::u16string Text; // of "AB"
+    };
+    const TCase Cases[] = {
+        {"widths by glyph name after the Differences",
+         "<< /Subtype /TrueType /BaseFont /OrvFake,Bold /FontDescriptor << /MissingWidth 5 >> "
+         "/Encoding << /Differences [66 /alpha] >> >>",
+         true,
+         {{32, 250}, {65, 600}, {66, 700}, {67, 5}},
+         u"A\u03B1"},
+        {"a compact installed font gives no widths",
+         "<< /Subtype /TrueType /BaseFont /OrvCompact /Encoding << /Differences [66 /alpha] >> >>",
+         true,
+         {{32, 0}, {65, 0}},
+         u"A\u03B1"},
+        {"a font nobody has", "<< /Subtype /Type1 /BaseFont /OrvNobody >>", true, {{65, 0}}, u"AB"},
+        {"a Widths array makes the lookup pointless",
+         "<< /Subtype /TrueType /BaseFont /OrvFake,Bold /FirstChar 65 /LastChar 65 /Widths [1] >>",
+         false,
+         {{65, 1}, {32, 0}},
+         u"AB"},
+        {"a standard font has its table",
+         "<< /Subtype /Type1 /BaseFont /Helvetica >>",
+         false,
+         {{65, 667}},
+         u"AB"},
+        {"ZapfDingbats has none",
+         "<< /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+         true,
+         {{65, 0}},
+         u"AB"},
+        {"a Type 3 font draws its own glyphs", "<< /Subtype /Type3 >>", false, {{65, 0}}, u"AB"},
+    };
+    for (const TCase& C : Cases) {
+        Installed.Asked.clear();
+        TFontDoc Doc;
+        Doc.Fonts.SetInstallFonts(true);
+        Doc.Fonts.SetSystemFonts(&Installed);
+        Doc.Add(10, C.Font);
+        EXPECT_EQ(Narrow(Doc.Show(10, "AB")), Narrow(C.Text)) << C.What;
+        EXPECT_EQ(Installed.Asked.size(), C.Asked ? 1u : 0u) << C.What;
+        for (const auto& [Code, Width] : C.Widths)
+            EXPECT_EQ(Doc.Data().Widths[static_cast<size_t>(Code)], Width) << C.What << " " << Code;
+    }
+    // Without InstallFonts nobody is asked.
+    Installed.Asked.clear();
+    TFontDoc Doc;
+    Doc.Fonts.SetSystemFonts(&Installed);
+    Doc.Add(10, "<< /Subtype /TrueType /BaseFont /OrvFake,Bold >>");
+    Doc.Select(10);
+    EXPECT_TRUE(Installed.Asked.empty());
+    EXPECT_EQ(Doc.Data().Widths[65], 0);
+}
+
+TEST(SystemFonts, FamilyNames) {
+    struct TCase {
+        const char* FontName;
+        const char* Candidate;
+        bool Same;
+    };
+    const TCase Cases[] = {
+        {"Arial", "Arial", true},
+        {"Arial,Bold", "Arial", true},
+        {"ABCDEF+Arial-BoldMT", "arial", true},
+        {"TimesNewRoman,Italic", "Times New Roman", true},
+        {"DejaVuSans-Bold", "DejaVuSans-Bold", true},
+        {"ArialNarrow-Bold", "Arial Narrow", true},
+        {"Arial", "Arial Narrow", false},
+        {"OrvNoSuchFamily", "DejaVu Sans", false},
+        {"abcdef+Arial", "Arial", false},
+        {"ABCDEF+", "", false},
+        {"", "", false},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(SameFontFamily(C.FontName, C.Candidate), C.Same)
+            << C.FontName << " / " << C.Candidate;
+
+    struct TStyle {
+        const char* FontName;
+        bool Bold, Italic;
+    };
+    const TStyle Styles[] = {{"Arial", false, false},
+                             {"Arial,Bold", true, false},
+                             {"Arial-BoldItalicMT", true, true},
+                             {"ABCDEF+Foo-Oblique", false, true},
+                             {"Bold", false, false}};
+    for (const TStyle& S : Styles) {
+        bool Bold = !S.Bold, Italic = !S.Italic;
+        FontStyleOfName(S.FontName, Bold, Italic);
+        EXPECT_EQ(Bold, S.Bold) << S.FontName;
+        EXPECT_EQ(Italic, S.Italic) << S.FontName;
+    }
+}
+
+TEST(SystemFonts, MetricsOfFontFiles) {
+    const std::string Single = TrueTypeProgram();
+    TPDFCharsetNames Names;
+    Names[32] = "space";
+    Names[65] = "A";
+    Names[66] = "alpha";
+    const auto WidthsOf = [&](const std::shared_ptr<const TPDFTrueTypeRasterizer2>& Font) {
+        TPDFCharsetWidths W{};
+        Font->GetWidths(Names, W);
+        return std::vector<double>{W[32], W[65], W[66], W[67]};
+    };
+    auto Font = LoadSystemFontMetrics(Single, 0);
+    ASSERT_TRUE(Font);
+    EXPECT_EQ(WidthsOf(Font), (std::vector<double>{250, 600, 700, 0}));
+    EXPECT_EQ(Font->Parser().GetCFFDataPosition(), 0);
+
+    // A collection file: the second face, its table offsets counted from the file's start.
+    const std::string Other = Sfnt(0x00010000, {{"head", HeadTable(2000)},
+                                                {"hhea", HheaTable(1)},
+                                                {"maxp", MaxpTable(1)},
+                                                {"hmtx", HmtxTable({1000})},
+                                                {"post", Post2Table({258}, {"A"})}});
+    std::string Collection = "ttcf" + BE(0x00010000, 4) + BE(2, 4);
+    const uint32_t First = 20, Second = First + static_cast<uint32_t>(Single.size());
+    Collection += BE(First, 4) + BE(Second, 4);
+    Collection += Sfnt(0x00010000,
+                       {{"head", HeadTable(1000)},
+                        {"hhea", HheaTable(3)},
+                        {"maxp", MaxpTable(3)},
+                        {"hmtx", HmtxTable({250, 600, 700})},
+                        {"post", Post2Table({258, 259, 260}, {"space", "A", "alpha"})}},
+                       First);
+    Collection += Sfnt(0x00010000,
+                       {{"head", HeadTable(2000)},
+                        {"hhea", HheaTable(1)},
+                        {"maxp", MaxpTable(1)},
+                        {"hmtx", HmtxTable({1000})},
+                        {"post", Post2Table({258}, {"A"})}},
+                       Second);
+    ASSERT_EQ(Collection.size(), Second + Other.size());
+    auto Face0 = LoadSystemFontMetrics(Collection, 0);
+    auto Face1 = LoadSystemFontMetrics(Collection, 1);
+    ASSERT_TRUE(Face0);
+    ASSERT_TRUE(Face1);
+    EXPECT_EQ(WidthsOf(Face0), (std::vector<double>{250, 600, 700, 0}));
+    EXPECT_EQ(WidthsOf(Face1), (std::vector<double>{0, 500, 0, 0}));
+
+    const std::string Broken[] = {
+        "",
+        "OTTO",
+        "\x80\x01 PFB data",
+        Single.substr(0, 30),
+        Single.substr(0, 120),
+        Collection.substr(0, 14),
+    };
+    for (const std::string& B : Broken) EXPECT_FALSE(LoadSystemFontMetrics(B, 0)) << B.size();
+    EXPECT_FALSE(LoadSystemFontMetrics(Collection, 2));
+    EXPECT_FALSE(LoadSystemFontMetrics(Collection, -1));
+}
+
+// fontconfig offers a fallback font for any name; the lookup must not take it. No installed
+// font has this family, whatever the machine.
+TEST(SystemFonts, FallbackFontIsRefused) {
+    EXPECT_FALSE(InstalledSystemFonts().FindFont("OrvNoSuchFamilyQx-Bold"));
+    EXPECT_FALSE(InstalledSystemFonts().FindFont(""));
+    EXPECT_FALSE(InstalledSystemFonts().FindFont(",Bold"));
+}
