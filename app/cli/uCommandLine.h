@@ -1,0 +1,36 @@
+// The command line of pdf2text: what it asks for, and its help text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/uOutputEncoding.h"
+
+namespace Orvane {
+
+struct TCommandLine {
+    std::vector<std::string> Files; // as given, in order
+    std::string OutputDir = ".";
+    bool AllPages = true;
+    int FirstPage = 1, LastPage = 1; // when not AllPages
+    TOutputEncoding Encoding = oeUTF8;
+    bool HasPassword = false; // --password was given
+    std::string Password;
+    std::string PasswordFile; // --password-file, empty when not given
+    bool ToStdout = false;
+    bool Records = false;
+    bool Info = false;
+    bool Json = false;
+    bool Quiet = false;
+    bool Help = false;
+    bool Version = false;
+};
+
+// Reads the arguments (without the program name). False with Error set on
+// a usage error.
+bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, std::string& Error);
+
+std::string HelpText();
+std::string VersionText();
+
+} // namespace Orvane

@@ -1,0 +1,216 @@
+// The built pdf2text program run on the PDF fixtures, as a user would run it.
+// Conversions need the real engine; while the engine still answers "not
+// implemented" those tests skip, and the ones that need no engine run.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "core/CoreTestUtil.h"
+
+using namespace CoreTest;
+
+namespace {
+
+const std::string cFixtures = PDF_FIXTURES_DIR "/cli/";
+
+struct TRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+std::string Quoted(const std::string& S) {
+    std::string Q = "'";
+    for (char C : S) Q += C == '\'' ? std::string("'\\''") : std::string(1, C);
+    return Q + "'";
+}
+
+// Runs the program with standard input from /dev/null (so never a terminal).
+TRun RunTool(const TScratchDir& Dir, const std::vector<std::string>& Args) {
+    std::string Cmd = "cd " + Quoted(Dir.Path().string()) + " && " + Quoted(PDF2TEXT_BIN);
+    for (const std::string& A : Args) Cmd += " " + Quoted(A);
+    const fs::path Out = Dir.Path() / ".stdout", Err = Dir.Path() / ".stderr";
+    Cmd += " >" + Quoted(Out.string()) + " 2>" + Quoted(Err.string()) + " </dev/null";
+    TRun R;
+    const int Raw = std::system(Cmd.c_str());
+    R.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+    R.Out = ReadBytes(Out);
+    R.Err = ReadBytes(Err);
+    fs::remove(Out);
+    fs::remove(Err);
+    return R;
+}
+
+bool Contains(const std::string& Text, const std::string& Part) {
+    return Text.find(Part) != std::string::npos;
+}
+
+TEST(CliEndToEnd, UsageHelpAndVersion) {
+    TScratchDir Dir;
+    const TRun None = RunTool(Dir, {});
+    EXPECT_EQ(None.Status, 2);
+    EXPECT_TRUE(Contains(None.Err, "no PDF file given"));
+    const TRun Bad = RunTool(Dir, {"--encoding", "latin1", cFixtures + "three-pages.pdf"});
+    EXPECT_EQ(Bad.Status, 2);
+    EXPECT_TRUE(Entries(Dir.Path()).empty());
+    const TRun Help = RunTool(Dir, {"--help"});
+    EXPECT_EQ(Help.Status, 0);
+    for (const char* Word : {"--output-dir", "--pages", "--encoding", "--password-file", "--stdout",
+                             "--records", "--info", "--json", "--quiet", "Exit status"})
+        EXPECT_TRUE(Contains(Help.Out, Word)) << Word;
+    const TRun Version = RunTool(Dir, {"--version"});
+    EXPECT_EQ(Version.Status, 0);
+    EXPECT_EQ(Version.Out.rfind("pdf2text ", 0), 0u);
+}
+
+TEST(CliEndToEnd, MissingFileFailsAndTheOthersGoOn) {
+    TScratchDir Dir;
+    const TRun R = RunTool(Dir, {"--json", "nothere.pdf", "also-missing.pdf"});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out,
+              "{\"file\":\"nothere.pdf\",\"output_dir\":null,\"pages_written\":0,"
+              "\"failed_pages\":[],\"error\":{\"code\":401,\"message\":\"no such file\"}}\n"
+              "{\"file\":\"also-missing.pdf\",\"output_dir\":null,\"pages_written\":0,"
+              "\"failed_pages\":[],\"error\":{\"code\":401,\"message\":\"no such file\"}}\n");
+    EXPECT_TRUE(Contains(R.Err, "pdf2text: nothere.pdf: no such file (code 401)"));
+}
+
+class CliWithEngine : public ::testing::Test {
+protected:
+    TScratchDir Dir;
+
+    void SetUp() override {
+        const TRun Probe = RunTool(Dir, {"--info", "--json", cFixtures + "three-pages.pdf"});
+        if (Contains(Probe.Out, "not implemented"))
+            GTEST_SKIP() << "the engine cannot read documents yet";
+    }
+    std::string Page(const std::string& Folder, int N) {
+        return ReadBytes(Dir.Path() / Folder / (std::to_string(N) + ".txt"));
+    }
+};
+
+TEST_F(CliWithEngine, ConvertsIntoNewFoldersOfPageFiles) {
+    const std::string Three = cFixtures + "three-pages.pdf";
+    const TRun R = RunTool(Dir, {"-o", "out", Three, Three});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Err, "");
+    EXPECT_EQ(Entries(Dir.Path() / "out"), (std::set<std::string>{"three-pages", "three-pages_1"}));
+    EXPECT_EQ(Entries(Dir.Path() / "out/three-pages"),
+              (std::set<std::string>{"1.txt", "2.txt", "3.txt"}));
+    const std::string Two = Page("out/three-pages_1", 2);
+    EXPECT_EQ(Two.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_TRUE(Contains(Two, "Second page")) << Two;
+    EXPECT_TRUE(Contains(R.Out, "3 pages -> out/three-pages_1"));
+
+    // A range: only those pages.
+    const TRun Range = RunTool(Dir, {"-p", "2-3", "-o", "ranged", Three});
+    EXPECT_EQ(Range.Status, 0);
+    EXPECT_EQ(Entries(Dir.Path() / "ranged/three-pages"),
+              (std::set<std::string>{"2.txt", "3.txt"}));
+
+    // Beyond the document: the pages that exist are converted, exit 1.
+    const TRun Beyond = RunTool(Dir, {"-p", "3-5", "-o", "beyond", Three});
+    EXPECT_EQ(Beyond.Status, 1);
+    EXPECT_EQ(Entries(Dir.Path() / "beyond/three-pages"), (std::set<std::string>{"3.txt"}));
+    EXPECT_TRUE(Contains(Beyond.Err, "pages 4-5 beyond the document"));
+}
+
+TEST_F(CliWithEngine, EncodingsAndAPageWithoutText) {
+    const std::string Accents = cFixtures + "accents.pdf";
+    ASSERT_EQ(RunTool(Dir, {"-q", "-e", "ansi", "-o", "ansi", Accents}).Status, 0);
+    const std::string Ansi = Page("ansi/accents", 1);
+    EXPECT_TRUE(Contains(Ansi, "Cafe - \"naive\" resume")) << Ansi;
+    EXPECT_EQ(Page("ansi/accents", 2), "");
+    EXPECT_TRUE(fs::exists(Dir.Path() / "ansi/accents/2.txt"));
+
+    ASSERT_EQ(RunTool(Dir, {"-q", "-e", "utf8", "-o", "utf8", Accents}).Status, 0);
+    EXPECT_TRUE(Contains(Page("utf8/accents", 1),
+                         "Caf\xC3\xA9 \xE2\x80\x93 \xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D"));
+    EXPECT_EQ(Page("utf8/accents", 2), "\xEF\xBB\xBF");
+
+    ASSERT_EQ(RunTool(Dir, {"-q", "-e", "unicode", "-o", "le", Accents}).Status, 0);
+    EXPECT_TRUE(Contains(Page("le/accents", 1), std::string("\xFF\xFE"
+                                                            "C\0a\0f\0\xE9\0",
+                                                            10)));
+    EXPECT_EQ(Page("le/accents", 2), "\xFF\xFE");
+
+    ASSERT_EQ(RunTool(Dir, {"-q", "-e", "unicode-be", "-o", "be", Accents}).Status, 0);
+    EXPECT_TRUE(Contains(Page("be/accents", 1), std::string("\xFE\xFF\0C\0a\0f\0\xE9", 10)));
+    EXPECT_EQ(Page("be/accents", 2), "\xFE\xFF");
+}
+
+TEST_F(CliWithEngine, Stdout) {
+    const TRun R =
+        RunTool(Dir, {"--stdout", cFixtures + "three-pages.pdf", cFixtures + "accents.pdf"});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(std::count(R.Out.begin(), R.Out.end(), '\f'), 5);
+    EXPECT_EQ(R.Out.rfind("\xEF\xBB\xBF", 0), std::string::npos);
+    const size_t First = R.Out.find("First page"), Third = R.Out.find("Third page");
+    EXPECT_TRUE(First != std::string::npos && Third != std::string::npos && First < Third);
+    EXPECT_TRUE(Contains(R.Out, "Caf\xC3\xA9"));
+    // The page without text is an empty page between two form feeds.
+    EXPECT_EQ(R.Out.substr(R.Out.size() - 2), "\f\f");
+    EXPECT_TRUE(Entries(Dir.Path()).empty());
+}
+
+TEST_F(CliWithEngine, JsonAndFailures) {
+    const TRun R = RunTool(Dir, {"--json", "-o", "out", cFixtures + "three-pages.pdf",
+                                 cFixtures + "not-a-pdf.pdf", cFixtures + "encrypted.pdf"});
+    EXPECT_EQ(R.Status, 1);
+    std::vector<std::string> Lines;
+    for (size_t S = 0, N; (N = R.Out.find('\n', S)) != std::string::npos; S = N + 1)
+        Lines.push_back(R.Out.substr(S, N - S));
+    ASSERT_EQ(Lines.size(), 3u) << R.Out;
+    EXPECT_EQ(Lines[0], "{\"file\":\"" + cFixtures +
+                            "three-pages.pdf\",\"output_dir\":\"out/three-pages\","
+                            "\"pages_written\":3,\"failed_pages\":[],\"error\":null}");
+    EXPECT_TRUE(Contains(Lines[1], "\"error\":{\"code\":401,")) << Lines[1];
+    EXPECT_TRUE(Contains(Lines[2], "\"error\":{\"code\":404,")) << Lines[2];
+    EXPECT_TRUE(Contains(R.Err, "not-a-pdf.pdf: "));
+    EXPECT_TRUE(Contains(R.Err, "encrypted.pdf: "));
+    EXPECT_EQ(Entries(Dir.Path() / "out"), (std::set<std::string>{"three-pages"}));
+}
+
+TEST_F(CliWithEngine, Passwords) {
+    const std::string Locked = cFixtures + "encrypted.pdf";
+    const TRun Wrong = RunTool(Dir, {"-o", "out", "--password", "not-it", Locked});
+    EXPECT_EQ(Wrong.Status, 1);
+    EXPECT_TRUE(Contains(Wrong.Err, "(code 404)")) << Wrong.Err;
+
+    const TRun User = RunTool(Dir, {"-o", "out", "--password", "user-pw", Locked});
+    EXPECT_EQ(User.Status, 0) << User.Err;
+    EXPECT_TRUE(Contains(Page("out/encrypted", 1), "First page"));
+
+    std::ofstream(Dir.Path() / "pw") << "owner-pw\n";
+    const TRun Owner = RunTool(Dir, {"-o", "out", "--password-file", "pw", Locked});
+    EXPECT_EQ(Owner.Status, 0) << Owner.Err;
+    EXPECT_TRUE(Contains(Page("out/encrypted_1", 3), "Third page"));
+
+    const TRun Info = RunTool(
+        Dir, {"--info", "--json", "--password", "user-pw", Locked, cFixtures + "three-pages.pdf"});
+    EXPECT_EQ(Info.Status, 0);
+    EXPECT_EQ(Info.Out, "{\"file\":\"" + Locked +
+                            "\",\"pages\":3,\"encrypted\":true,\"error\":null}\n"
+                            "{\"file\":\"" +
+                            cFixtures +
+                            "three-pages.pdf\",\"pages\":3,\"encrypted\":false,\"error\":null}\n");
+
+    const TRun Missing = RunTool(Dir, {"--info", Locked});
+    EXPECT_EQ(Missing.Status, 1);
+    EXPECT_TRUE(Contains(Missing.Out, "encrypted, does not open without a password"));
+
+    for (const TRun* Run : {&Wrong, &User, &Owner, &Info})
+        for (const char* Pw : {"not-it", "user-pw", "owner-pw"}) {
+            EXPECT_FALSE(Contains(Run->Out, Pw)) << Pw;
+            EXPECT_FALSE(Contains(Run->Err, Pw)) << Pw;
+        }
+}
+
+TEST_F(CliWithEngine, Records) {
+    const TRun Plain = RunTool(Dir, {"--stdout", "-p", "1", cFixtures + "three-pages.pdf"});
+    const TRun Records =
+        RunTool(Dir, {"--stdout", "--records", "-p", "1", cFixtures + "three-pages.pdf"});
+    EXPECT_EQ(Records.Status, 0) << Records.Err;
+    EXPECT_TRUE(Contains(Records.Out, "First page"));
+    EXPECT_NE(Records.Out, Plain.Out);
+}
+
+} // namespace
