@@ -56,4 +56,9 @@ inline constexpr uint32_t cMaxCMapSectionCount = 65535;
 // and looked up afresh, so the cache cannot grow without end.
 inline constexpr int cMaxSystemFontNames = 1024;
 
+// Decoded content of one page, all its content streams joined. Each stream is capped on its
+// own, but a page may list the same stream any number of times; this keeps the joined text
+// from multiplying that cap. Real pages stay below a few megabytes.
+inline constexpr int64_t cMaxPageContentSize = int64_t(256) << 20;
+
 } // namespace Orvane
