@@ -1,6 +1,7 @@
 #include "fonts/OrvanePDFLibraryFontRasterizer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
 #include <queue>
@@ -49,6 +50,41 @@ void AppendEntryText(const TPDFCMapEntry& Entry, uint32_t Code, std::u16string& 
     for (int32_t Result : Entry.ResultCodes)
         Out.push_back(static_cast<char16_t>(
             (static_cast<uint32_t>(Result) + Code - Entry.StartCode) & 0xFFFFu));
+}
+
+// The names of a base encoding and their display texts, made once per process: most fonts
+// use a base encoding with few or no changes, and turning a name into its text is the costly
+// part of an analysis.
+struct TBaseEncoding {
+    TPDFCharsetNames Names;
+    TPDFCharsetWide Display;
+};
+
+const TBaseEncoding& BaseEncoding(TPDFEncodingVector Vector) {
+    static const std::array<TBaseEncoding, peIdentityH + 1> cTables = [] {
+        std::array<TBaseEncoding, peIdentityH + 1> Tables;
+        for (int V = 0; V <= peIdentityH; ++V) {
+            GetEncodingNames(static_cast<TPDFEncodingVector>(V),
+                             Tables[static_cast<size_t>(V)].Names);
+            NamesToDisplay(Tables[static_cast<size_t>(V)].Names,
+                           Tables[static_cast<size_t>(V)].Display);
+        }
+        return Tables;
+    }();
+    return cTables[static_cast<size_t>(Vector)];
+}
+
+// NamesToDisplay, taking the text of every name the base encoding has at the same code from
+// the table made once.
+void NamesToDisplayFast(const TPDFCharsetNames& Names, TPDFEncodingVector Vector,
+                        TPDFCharsetWide& Display) {
+    const TBaseEncoding& Base = BaseEncoding(Vector);
+    for (size_t Code = 0; Code < 256; ++Code) {
+        if (Names[Code] == Base.Names[Code])
+            Display[Code] = Base.Display[Code];
+        else
+            Display[Code].assign(1, static_cast<char16_t>(GlyphNameToUnicode(Names[Code])));
+    }
 }
 
 bool IsCIDSubtype(const std::string& Subtype) {
@@ -259,8 +295,8 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
     if (!Font) return nullptr;
     const int32_t FontObjNum = FontRef ? FontRef->ObjNum : -1;
 
+    // Filled from the encoding vector once step 4 knows it.
     TPDFCharsetNames Names;
-    GetEncodingNames(peStandard, Names);
     TPDFCharsetWidths Widths;
     TPDFEncodingVector Vector = peStandard;
     std::string EncodingName;
@@ -307,7 +343,7 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
         TPDFCMap Unused;
         ParseToUnicode(Text, SingleByte, Unused);
     }
-    GetEncodingNames(Vector, Names);
+    Names = BaseEncoding(Vector).Names;
 
     // 5. By subtype.
     std::string Subtype;
@@ -509,15 +545,15 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
         ParseToUnicode(DecodeStream(ToUnicode, ToUnicodeRef), MapSingleByte, Record->DisplayCS2);
         if (!(CodeBased && Record->SingleByteCMap)) Record->SingleByteCMap = MapSingleByte;
         if (MakeDisplay) {
-            NamesToDisplay(Names, Record->DisplayCSW);
+            NamesToDisplayFast(Names, Vector, Record->DisplayCSW);
             ApplyCMapToDisplay(Record->DisplayCS2, Record->DisplayCSW);
         }
     } else if (MakeDisplay) {
         if (CodeBased && DifferencesSetAside) {
-            GetEncodingNames(Vector, Names);
+            Names = BaseEncoding(Vector).Names;
             ApplyDifferences(Names, Differences);
         }
-        NamesToDisplay(Names, Record->DisplayCSW);
+        NamesToDisplayFast(Names, Vector, Record->DisplayCSW);
     }
     if (Record->IsComposite) BuildCodeRuns(*Record);
     return Record;
