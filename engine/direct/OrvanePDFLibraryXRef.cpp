@@ -103,6 +103,12 @@ private:
     size_t FPos = 0;
 };
 
+// -Value, saturating: a section at the lowest offset a number can name still fails visibly.
+int64_t Negated(int64_t Value) {
+    return Value == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max()
+                                                        : -Value;
+}
+
 } // namespace
 
 int64_t PDFNumberToInt64(double Value) {
@@ -340,7 +346,7 @@ TPDFXRefReader::TSectionResult TPDFXRefReader::ReadSection(int64_t Start, TSecti
         Table = true;
         Pos = ProbePos + static_cast<int64_t>(X) + 4;
     } else {
-        if (FOnXRefRead) FOnXRefRead(-Start);
+        if (FOnXRefRead) FOnXRefRead(Negated(Start));
         return srFailed;
     }
 
@@ -351,7 +357,7 @@ TPDFXRefReader::TSectionResult TPDFXRefReader::ReadSection(int64_t Start, TSecti
         Ok = Table ? ReadTable(Pos, Links) : ReadStream(Pos, Links);
     }
     if (Ok) return srRead;
-    if (FOnXRefRead) FOnXRefRead(-Start);
+    if (FOnXRefRead) FOnXRefRead(Negated(Start));
     return srFailed;
 }
 
@@ -552,7 +558,8 @@ bool TPDFXRefReader::ReadStream(int64_t S, TSectionLinks& Links) {
                     const int64_t Type1 = W1 == 0 ? 1 : static_cast<uint32_t>(F1);
                     // The offset keeps all the bytes its field has, so objects past 2 GiB
                     // keep their true offsets; the others keep their low 32 bits.
-                    const auto N = static_cast<int64_t>(F2);
+                    const auto N = static_cast<int64_t>(
+                        std::min<uint64_t>(F2, std::numeric_limits<int64_t>::max()));
                     const auto G = static_cast<int32_t>(static_cast<uint32_t>(F3));
                     switch (Type1) {
                     case 0: ReportItem(Number, N, G, 'f'); break;

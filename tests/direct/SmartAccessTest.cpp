@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "direct/PDFFixture.h"
@@ -545,4 +546,60 @@ TEST(Reader, QpdfObjectStreamsAndLinearization) {
         ASSERT_NE(Info, nullptr) << Name;
         EXPECT_EQ(Info->StringValue("Title"), "Fixture for the direct-access reader");
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged files
+
+TEST(Reader, DamagedFilesFailCleanly) {
+    // Seeded byte damage to documents of every structure: each one opens or is refused, and
+    // fetching its objects returns (the sanitizers watch every read).
+    std::vector<std::string> Seeds = {SimpleFile()};
+    {
+        TBuilder B = SimpleDocument();
+        int First = 0;
+        const std::string Data = ObjectStreamData({{8, "(eight) "}, {9, "<< /Length 3 >>"}}, First);
+        B.Stream(7, "<< /Type /ObjStm /N 2 /First " + std::to_string(First), Data);
+        const int64_t Old = B.Table(7, "/Root 1 0 R");
+        B.Tail(Old);
+        const int64_t Stm = B.XRefStream(10, {1, 2, 1}, {{2, 7, 0}, {2, 7, 1}},
+                                         "/Size 11 /Index [8 2] /Prev " + std::to_string(Old));
+        const int64_t X = B.Pos();
+        B.Raw("xref\n0 1\n" + Entry(0, 65535, 'f') + "4 1\n" + Entry(B.Offset(4), 0, 'n') +
+              "trailer\n<< /Size 11 /Root 1 0 R /XRefStm " + std::to_string(Stm) + " /Prev " +
+              std::to_string(Old) + " >>\n");
+        Seeds.push_back(B.Tail(X).Data());
+    }
+    for (const char* Name : {"objstm.pdf", "linearized.pdf"})
+        Seeds.push_back(ReadFile(std::string(PDF_FIXTURES_DIR) + "/direct/" + Name));
+    const char* Tokens[] = {
+        "obj",       "endobj",    "stream",     "endstream", "xref",    "trailer",
+        "startxref", "%%EOF",     "<<",         ">>",        "/Prev 0", "/Length 9 0 R",
+        "/N 99",     "/First -5", "9999999999", "\r\n",      " "};
+    std::mt19937 Rng(20240611);
+    int Opened = 0;
+    for (int I = 0; I < 1500; ++I) {
+        std::string D = Seeds[Rng() % Seeds.size()];
+        for (int K = 1 + static_cast<int>(Rng() % 4); K > 0; --K) {
+            const size_t P = Rng() % D.size();
+            switch (Rng() % 4) {
+            case 0: D[P] = static_cast<char>(Rng()); break;
+            case 1: D.insert(P, Tokens[Rng() % std::size(Tokens)]); break;
+            case 2: D.erase(P, Rng() % 20); break;
+            default: D.insert(P, std::to_string(Rng() % (D.size() + 100)));
+            }
+            if (D.empty()) D = "%";
+        }
+        TOpened R(D);
+        if (R->ErrorCode() != ecNone) continue;
+        ++Opened;
+        R->SetOnObjStreamDecrypt([](int32_t, TPDFStream* S) { S->RawStream() += "x"; });
+        for (int N = -1; N <= std::min(R->ObjectCount(), 100) + 1; ++N) {
+            R->GetObject(N, nullptr);
+            TPDFStructure Mine;
+            R->GetObject(N, &Mine);
+        }
+        R->FindDict("Root");
+    }
+    EXPECT_GT(Opened, 100); // the damage leaves many files readable
 }
