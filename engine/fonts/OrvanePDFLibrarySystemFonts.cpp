@@ -86,10 +86,10 @@ using TPattern = std::unique_ptr<FcPattern, TPatternFree>;
 class TFontconfigFonts final : public TPDFSystemFonts {
 public:
     ~TFontconfigFonts() override {
-        // The process is ending and no lookup runs any more: fontconfig's configuration and
-        // caches go with us, so leak checkers see a clean exit.
+        // Our own configuration, not the process's current one, which a toolkit sharing the
+        // process (Qt) may already have torn down by now.
         std::lock_guard<std::mutex> Lock(FMutex);
-        if (FUsed) FcFini();
+        if (FConfig) FcConfigDestroy(FConfig);
     }
 
     std::shared_ptr<const TPDFTrueTypeRasterizer2> FindFont(const std::string& FontName) override {
@@ -103,7 +103,6 @@ public:
                 FNames.clear();
                 FFiles.clear();
             }
-            FUsed = true;
             auto Font = Lookup(Key);
             FNames.emplace(Key, Font);
             return Font;
@@ -118,6 +117,11 @@ private:
     std::shared_ptr<const TPDFTrueTypeRasterizer2> Lookup(const std::string& FontName) {
         const std::string Family(FontFamilyOfName(FontName));
         if (Family.empty()) return nullptr;
+        if (!FConfigTried) {
+            FConfigTried = true;
+            FConfig = FcInitLoadConfigAndFonts();
+        }
+        if (!FConfig) return nullptr;
         TPattern Pattern(FcPatternCreate());
         if (!Pattern) return nullptr;
         FcPatternAddString(Pattern.get(), FC_FAMILY,
@@ -126,10 +130,10 @@ private:
         FontStyleOfName(FontName, Bold, Italic);
         if (Bold) FcPatternAddInteger(Pattern.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
         if (Italic) FcPatternAddInteger(Pattern.get(), FC_SLANT, FC_SLANT_ITALIC);
-        FcConfigSubstitute(nullptr, Pattern.get(), FcMatchPattern);
+        FcConfigSubstitute(FConfig, Pattern.get(), FcMatchPattern);
         FcDefaultSubstitute(Pattern.get());
         FcResult Result = FcResultNoMatch;
-        TPattern Match(FcFontMatch(nullptr, Pattern.get(), &Result));
+        TPattern Match(FcFontMatch(FConfig, Pattern.get(), &Result));
         if (!Match) return nullptr;
 
         // fontconfig always answers with something; a fallback of another family would give
@@ -163,7 +167,9 @@ private:
     }
 
     std::mutex FMutex;
-    bool FUsed = false;
+    // Loaded on the first lookup; nullptr until then or when fontconfig cannot load one.
+    FcConfig* FConfig = nullptr;
+    bool FConfigTried = false;
     std::map<std::string, std::shared_ptr<const TPDFTrueTypeRasterizer2>> FNames;
     std::map<std::string, std::shared_ptr<const TPDFTrueTypeRasterizer2>> FFiles;
 };
