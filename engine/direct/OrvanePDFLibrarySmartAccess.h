@@ -1,8 +1,8 @@
 // The direct-access reader: reads a PDF file object by object without loading it whole.
 //
-// This unit holds, in this order: the reader (file header, cross-reference chain, object
-// fetch), then the information object (trailer, encryption, passwords) and the page-level
-// document that are built on it. Each part keeps to its own section below.
+// The reader (file header, cross-reference chain, object fetch) comes first; the information
+// object (trailer, encryption, passwords) and the page-level document built on it follow in
+// sections of their own.
 //
 // Lifetime rule: every object a reader hands out belongs either to the reader's own structure
 // (ReaderStructure(); valid while the reader lives) or to the structure the caller passed in
