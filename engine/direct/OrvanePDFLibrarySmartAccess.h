@@ -1,8 +1,8 @@
 // The direct-access reader: reads a PDF file object by object without loading it whole.
 //
-// The reader (file header, cross-reference chain, object fetch) comes first; the information
-// object (trailer, encryption, passwords) and the page-level document built on it follow in
-// sections of their own.
+// The reader: file header, cross-reference chain, object fetch. The information object
+// (trailer, encryption, passwords) and the page-level document built on it live in
+// OrvanePDFLibrarySmartAccessInfo and OrvanePDFLibrarySmartAccessDocument.
 //
 // Lifetime rule: every object a reader hands out belongs either to the reader's own structure
 // (ReaderStructure(); valid while the reader lives) or to the structure the caller passed in
