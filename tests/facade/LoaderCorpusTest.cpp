@@ -1,0 +1,157 @@
+// The whole-document loader over the shared corpus of real files: for every file the three
+// questions the file dialog asks (does it open, does it need a password, how many pages) must
+// be answered as pdfinfo answers them. Files tagged bench_only are left to the benchmarks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "facade/OrvanePDFLibraryDocument.h"
+
+using namespace Orvane;
+
+namespace {
+
+struct TCorpusRow {
+    std::string Id;
+    std::string Pages;
+    std::string Encryption;
+    std::string UserPassword;
+    std::string OwnerPassword;
+    std::string Features;
+};
+
+std::string CorpusDir() {
+    return std::string(PDF_SHARED_DIR) + "/corpus";
+}
+
+std::vector<TCorpusRow> ReadManifest() {
+    std::vector<TCorpusRow> Rows;
+    std::ifstream In(CorpusDir() + "/manifest.tsv");
+    std::string Line;
+    std::getline(In, Line); // column names
+    while (std::getline(In, Line)) {
+        std::vector<std::string> F;
+        std::stringstream SS(Line);
+        std::string Field;
+        while (std::getline(SS, Field, '\t')) F.push_back(Field);
+        while (F.size() < 12) F.emplace_back();
+        if (F[11] == "yes") continue; // bench_only
+        Rows.push_back({F[0], F[5], F[6], F[7], F[8], F[9]});
+    }
+    return Rows;
+}
+
+// Passwords in the manifest are UTF-8; the loader takes UTF-16.
+std::u16string Utf16(const std::string& S) {
+    std::u16string Out;
+    for (size_t I = 0; I < S.size();) {
+        const auto C = static_cast<unsigned char>(S[I]);
+        char32_t CP = C;
+        int Extra = 0;
+        if (C >= 0xF0)
+            CP = C & 0x07, Extra = 3;
+        else if (C >= 0xE0)
+            CP = C & 0x0F, Extra = 2;
+        else if (C >= 0xC0)
+            CP = C & 0x1F, Extra = 1;
+        ++I;
+        for (int K = 0; K < Extra && I < S.size(); ++K, ++I)
+            CP = (CP << 6) | (static_cast<unsigned char>(S[I]) & 0x3F);
+        if (CP >= 0x10000) {
+            CP -= 0x10000;
+            Out.push_back(static_cast<char16_t>(0xD800 + (CP >> 10)));
+            Out.push_back(static_cast<char16_t>(0xDC00 + (CP & 0x3FF)));
+        } else {
+            Out.push_back(static_cast<char16_t>(CP));
+        }
+    }
+    return Out;
+}
+
+bool Has(const std::string& List, const std::string& Tag) {
+    return ("," + List + ",").find("," + Tag + ",") != std::string::npos;
+}
+
+// Files this loader answers differently from pdfinfo, on purpose.
+struct TDeviation {
+    const char* Id;
+    TBVDLoadResult Result;
+};
+constexpr TDeviation cDeviations[] = {
+    // Its page tree holds no page at all: page 1 cannot be found, so the file does not open
+    // (pdfinfo reports the /Count of 1).
+    {"opf-t02-02-005-page-tree-no-kids", lrError},
+    // Strings or streams under the identity crypt filter: an encryption this engine does not
+    // accept, refused like a wrong password (the page reader refuses them alike).
+    {"pdfjs-bug1782186", lrWrongPassword},
+    {"pdfjs-encrypted-attachment", lrWrongPassword},
+    {"qpdf-nontrivial-crypt-filter", lrWrongPassword},
+};
+
+class LoaderCorpus : public testing::TestWithParam<TCorpusRow> {};
+
+TEST_P(LoaderCorpus, AnswersLikePdfinfo) {
+    const TCorpusRow& Row = GetParam();
+    const std::string Path = CorpusDir() + "/files/" + Row.Id + ".pdf";
+    if (!std::filesystem::exists(Path)) GTEST_SKIP() << "corpus not present";
+    const std::u16string File = Utf16(Path);
+
+    TPDFDocument Doc;
+    for (const TDeviation& D : cDeviations)
+        if (Row.Id == D.Id) {
+            EXPECT_EQ(Doc.LoadFromFile(File, Utf16(Row.UserPassword)), D.Result);
+            return;
+        }
+    if (Row.Encryption.starts_with("unsupported") || Row.Encryption == "unknown-password") {
+        EXPECT_NE(Doc.LoadFromFile(File, u""), lrOkay);
+        return;
+    }
+    if (Row.Pages == "?") {
+        // pdfinfo cannot open these either; all that is asked is a clean answer.
+        (void)Doc.LoadFromFile(File, u"");
+        return;
+    }
+    const bool Encrypted = Row.Encryption != "none";
+    // Each password that is known must open the file, and give the same page count.
+    std::vector<std::string> Passwords;
+    if (!Encrypted) Passwords.push_back("");
+    if (Encrypted && Row.UserPassword != "?") Passwords.push_back(Row.UserPassword);
+    if (Encrypted && Row.OwnerPassword != "?" && Row.OwnerPassword != Row.UserPassword)
+        Passwords.push_back(Row.OwnerPassword);
+    for (const std::string& P : Passwords) {
+        SCOPED_TRACE("password #" + std::to_string(&P - Passwords.data()));
+        // Latin-1 passwords are meant as their bytes, which is what the ANSI conversion gives.
+        ASSERT_EQ(Doc.LoadFromFile(File, Utf16(P)), lrOkay);
+        EXPECT_EQ(Doc.PageCount(), std::stoi(Row.Pages));
+        EXPECT_EQ(Doc.Encrypted() == peEncrypted, Encrypted);
+    }
+    if (Has(Row.Features, "user-password-required")) {
+        EXPECT_EQ(Doc.LoadFromFile(File, u"not the password"), lrWrongPassword);
+    }
+}
+
+void PrintTo(const TCorpusRow& Row, std::ostream* Out) {
+    *Out << Row.Id;
+}
+
+std::string RowName(const testing::TestParamInfo<TCorpusRow>& Info) {
+    std::string N = Info.param.Id;
+    for (char& C : N)
+        if (!isalnum(static_cast<unsigned char>(C))) C = '_';
+    return N;
+}
+
+std::vector<TCorpusRow> Rows() {
+    std::vector<TCorpusRow> R = ReadManifest();
+    // Keeps the suite valid where the corpus is absent.
+    if (R.empty()) R.push_back({"absent", "?", "none", "", "", ""});
+    return R;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, LoaderCorpus, testing::ValuesIn(Rows()), RowName);
+
+} // namespace
