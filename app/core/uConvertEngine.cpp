@@ -56,10 +56,11 @@ TPageResult TPDFLibraryEngine::ExtractPage(const std::u16string& FileName,
     TPageResult Result;
     Result.Text = FLibrary.ExtractFilePageText(FileName, Password, Page, Options);
     Result.Code = FLibrary.LastErrorCode();
-    if (Result.Code != cCodeNone) {
-        Result.Message = FLibrary.LastErrorMessage();
-        if (Result.Message.empty()) Result.Message = DefaultReason(Result.Code);
-    }
+    // Also without a code: a page the document does not have comes back as
+    // empty text, code 0 and a reason.
+    Result.Message = FLibrary.LastErrorMessage();
+    if (Result.Code != cCodeNone && Result.Message.empty())
+        Result.Message = DefaultReason(Result.Code);
     return Result;
 }
 

@@ -32,6 +32,8 @@ struct TLoadResult {
 struct TPageResult {
     std::u16string Text;
     int Code = cCodeNone;
+    // Why the page was not read; empty when it was. The engine gives a page
+    // the document does not have as empty text with code 0 and a reason.
     std::string Message;
 };
 

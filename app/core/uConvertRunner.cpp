@@ -200,14 +200,16 @@ void TConvertRunner::ConvertRow(int Index, const TJobRow& Row, TFileResult& Resu
         int Code = Text.Code;
         std::string Reason = Text.Message;
         // The engine answers a page the document does not have with empty
-        // text and no code; the page count tells that case apart from a page
-        // that is merely blank.
-        if (Code == cCodeNone && Text.Text.empty() &&
-            (Page < 1 || (Row.PageCount > 0 && Page > Row.PageCount))) {
-            Code = cCodeUnreadable;
-            if (Reason.empty())
+        // text and no code (with a reason, or none); the reason or the page
+        // count tells that case apart from a page that is merely blank.
+        if (Code == cCodeNone && Text.Text.empty()) {
+            if (!Reason.empty()) {
+                Code = cCodeUnreadable;
+            } else if (Page < 1 || (Row.PageCount > 0 && Page > Row.PageCount)) {
+                Code = cCodeUnreadable;
                 Reason = "page " + std::to_string(Page) + " does not exist (the document has " +
                          std::to_string(Row.PageCount) + " pages)";
+            }
         }
         if (Code != cCodeNone && Reason.empty()) Reason = DefaultReason(Code);
 

@@ -77,6 +77,8 @@ public:
     std::map<std::u16string, TFakeDoc> Docs;
     std::vector<std::pair<std::u16string, int>> Extracted; // (file, page) in call order
     std::vector<int> OptionsSeen;
+    // Give a page the document does not have a reason (still code 0).
+    bool ExplainMissingPages = false;
 
     Orvane::TLoadResult LoadDocument(const std::u16string& FileName,
                                      const std::u16string& Password) override {
@@ -108,6 +110,8 @@ public:
             R.Message = "wrong password";
         } else if (Page >= 1 && Page <= static_cast<int>(D->Pages.size())) {
             R.Text = D->Pages[static_cast<size_t>(Page - 1)];
+        } else if (ExplainMissingPages) {
+            R.Message = "page " + std::to_string(Page) + " is not in the page tree";
         }
         return R;
     }

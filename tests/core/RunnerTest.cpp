@@ -230,6 +230,16 @@ TEST_F(RunnerTest, PagesTheEngineCannotDeliverStillGetTheirFile) {
                                                  "done 1:2", "done 1:3", "page-failed 1:4 401",
                                                  "finish 1", "run 2/3/0"}));
 
+    // With the page count unknown, the engine's reason tells a missing page.
+    Engine.ExplainMissingPages = true;
+    TJobRow Unknown = Row("unknown.pdf", 1, u"1-2");
+    Unknown.PageCount = 0;
+    const TRunSummary U = Runner.CreatePDFDocument({Unknown});
+    ASSERT_EQ(U.Files[0].FailedPages.size(), 1u);
+    EXPECT_EQ(U.Files[0].FailedPages[0].Page, 2);
+    EXPECT_EQ(U.Files[0].FailedPages[0].Code, cCodeUnreadable);
+    EXPECT_EQ(U.Files[0].FailedPages[0].Reason, "page 2 is not in the page tree");
+
     // A page that exists but shows no text is no failure.
     const TJobRow Blank = Row("blank.pdf", 1);
     Engine.Docs[Blank.FileName].Pages = {u""};
