@@ -868,3 +868,69 @@ TEST(SystemFonts, FallbackFontIsRefused) {
     EXPECT_FALSE(InstalledSystemFonts().FindFont(""));
     EXPECT_FALSE(InstalledSystemFonts().FindFont(",Bold"));
 }
+
+// Font dictionaries put together from random pieces, with damaged maps and programs: each
+// analysis succeeds or fails with EPDFError, and decoding afterwards stays in bounds.
+TEST(FontCollection, ArbitraryFontsAreSafe) {
+    static const char* const Pieces[] = {
+        "/Subtype /Type0",
+        "/Subtype /TrueType",
+        "/Subtype /Type1",
+        "/Subtype /CIDFontType2",
+        "/Subtype /CIDFontType0",
+        "/Subtype /Type3",
+        "/Encoding /Identity-H",
+        "/Encoding /90ms-RKSJ-H",
+        "/Encoding /WinAnsiEncoding",
+        "/Encoding 11 0 R",
+        "/Encoding << /Differences [-5 /a 250 /b /c /d /e /f /g] >>",
+        "/ToUnicode 11 0 R",
+        "/ToUnicode 12 0 R",
+        "/DescendantFonts [13 0 R]",
+        "/DescendantFonts [10 0 R]",
+        "/FirstChar -3",
+        "/LastChar 999",
+        "/Widths [1 2 3 11 0 R]",
+        "/W [0 [1 2] 5 1 9 -4 [7]]",
+        "/DW2 [1]",
+        "/BaseFont /Symbol",
+        "/BaseFont /Helvetica",
+        "/CIDSystemInfo 14 0 R",
+        "/FontDescriptor << /Flags 4 /FontFile2 12 0 R /FontFile3 11 0 R >>",
+        "/FontDescriptor << /MissingWidth 250 /FontFile 12 0 R >>",
+    };
+    static const char* const Maps[] = {
+        "begincodespacerange <00> <FF> endcodespacerange beginbfrange <F0> <2F> <0041> <00> "
+        "<FF> [<0041> <> <12345678901>] <FFFF> <0000> <FFFF> endbfrange",
+        "begincodespacerange <0000> <FFFF> endcodespacerange beginbfchar <FFFF> <D800> <0000> "
+        "<> endbfchar beginbfrange <0000> <FFFF> <FFFF> endbfrange",
+        "begincodespacerange <00> endcodespacerange beginbfrange <41> <43>",
+        "endcodespacerange begincodespacerange <0>",
+    };
+    std::mt19937 Rng(20240613);
+    for (int Round = 0; Round < 300; ++Round) {
+        TFontDoc Doc;
+        Doc.Fonts.SetInstallFonts(Rng() % 2 != 0);
+        std::string Font = "<<";
+        for (int I = static_cast<int>(Rng() % 7); I > 0; --I)
+            Font += std::string(" ") + Pieces[Rng() % std::size(Pieces)];
+        Doc.Add(10, Font + " >>");
+        Doc.AddStream(11, CMap("<00> <FF>", Maps[Rng() % std::size(Maps)]));
+        std::string Program = Rng() % 2 ? TrueTypeProgram() : Type1ClearText() + cType1Encrypted;
+        Program.resize(Rng() % (Program.size() + 1));
+        Doc.AddStream(12, Program,
+                      "<< /Length1 " + std::to_string(Rng() % 300) + " /Length2 20 >>");
+        Doc.Add(13, CIDFont(Rng() % 2 ? cIdentityInfo : "/DW 7"));
+        Doc.Add(14, "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>");
+        try {
+            Doc.Select(10);
+        } catch (const EPDFError&) {
+            continue;
+        }
+        std::string Bytes;
+        for (int I = 0; I < 12; ++I) Bytes.push_back(static_cast<char>(Rng()));
+        EXPECT_NO_THROW(Doc.Text(Bytes)) << Font;
+        for (int Code : {-1, 0, 255, 256, 0xFFFF, 0x10000})
+            EXPECT_NO_THROW(Doc.Fonts.GetWideMap(Code));
+    }
+}
