@@ -127,13 +127,15 @@ TEST_F(CliWithEngine, EncodingsAndAPageWithoutText) {
     EXPECT_EQ(Page("utf8/accents", 2), "\xEF\xBB\xBF");
 
     ASSERT_EQ(RunTool(Dir, {"-q", "-e", "unicode", "-o", "le", Accents}).Status, 0);
-    EXPECT_TRUE(Contains(Page("le/accents", 1), std::string("\xFF\xFE"
-                                                            "C\0a\0f\0\xE9\0",
-                                                            10)));
+    const std::string Le = Page("le/accents", 1);
+    EXPECT_EQ(Le.rfind("\xFF\xFE", 0), 0u);
+    EXPECT_TRUE(Contains(Le, std::string("C\0a\0f\0\xE9\0", 8)));
     EXPECT_EQ(Page("le/accents", 2), "\xFF\xFE");
 
     ASSERT_EQ(RunTool(Dir, {"-q", "-e", "unicode-be", "-o", "be", Accents}).Status, 0);
-    EXPECT_TRUE(Contains(Page("be/accents", 1), std::string("\xFE\xFF\0C\0a\0f\0\xE9", 10)));
+    const std::string Be = Page("be/accents", 1);
+    EXPECT_EQ(Be.rfind("\xFE\xFF", 0), 0u);
+    EXPECT_TRUE(Contains(Be, std::string("\0C\0a\0f\0\xE9", 8)));
     EXPECT_EQ(Page("be/accents", 2), "\xFE\xFF");
 }
 
