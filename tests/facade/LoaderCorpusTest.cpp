@@ -106,7 +106,12 @@ TEST_P(LoaderCorpus, AnswersLikePdfinfo) {
             EXPECT_EQ(Doc.LoadFromFile(File, Utf16(Row.UserPassword)), D.Result);
             return;
         }
-    if (Row.Encryption.starts_with("unsupported") || Row.Encryption == "unknown-password") {
+    // A security handler other than the standard one is refused like a wrong password.
+    if (Row.Encryption.starts_with("unsupported")) {
+        EXPECT_EQ(Doc.LoadFromFile(File, u""), lrWrongPassword);
+        return;
+    }
+    if (Row.Encryption == "unknown-password") {
         EXPECT_NE(Doc.LoadFromFile(File, u""), lrOkay);
         return;
     }
