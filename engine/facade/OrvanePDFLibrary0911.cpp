@@ -1,27 +1,95 @@
 #include "facade/OrvanePDFLibrary0911.h"
 
-// Provisional facade: the document loader and the page reader are not wired
-// in yet, so every operation reports that the file cannot be read.
+#include "direct/OrvanePDFLibraryPageText.h"
+#include "facade/OrvanePDFLibraryDocument.h"
+#include "syntax/OrvanePDFLibraryExtra.h"
 
 namespace Orvane {
 
-class TPDFDocument {};
+namespace {
+
+constexpr int cIDBase = 0x58000000;
+constexpr int cIDIndexMask = 0x07FFFFFF;
+
+// Windows-1252, the 8-bit code page passwords were typed in on the
+// system this converter comes from; 0x80..0x9F hold the typographic extras.
+constexpr char16_t cCP1252High[32] = {
+    0x20AC, 0xFFFF, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFF, 0x017D, 0xFFFF, 0xFFFF, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFF, 0x017E, 0x0178};
+
+std::string ToCP1252(const std::u16string& Text) {
+    std::string Out;
+    Out.reserve(Text.size());
+    for (char16_t C : Text) {
+        if (C < 0x80 || (C >= 0xA0 && C <= 0xFF)) {
+            Out.push_back(static_cast<char>(C));
+            continue;
+        }
+        char B = '?';
+        for (int i = 0; i < 32; ++i)
+            if (cCP1252High[i] == C) {
+                B = static_cast<char>(0x80 + i);
+                break;
+            }
+        Out.push_back(B);
+    }
+    return Out;
+}
+
+std::string ToUTF8(const std::u16string& Text) {
+    std::string Out;
+    Out.reserve(Text.size());
+    for (size_t i = 0; i < Text.size(); ++i) {
+        uint32_t C = Text[i];
+        if (C >= 0xD800 && C <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
+            Text[i + 1] <= 0xDFFF) {
+            C = 0x10000 + ((C - 0xD800) << 10) + (Text[i + 1] - 0xDC00u);
+            ++i;
+        }
+        if (C < 0x80) {
+            Out.push_back(static_cast<char>(C));
+        } else if (C < 0x800) {
+            Out.push_back(static_cast<char>(0xC0 | (C >> 6)));
+            Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+        } else if (C < 0x10000) {
+            Out.push_back(static_cast<char>(0xE0 | (C >> 12)));
+            Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
+            Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+        } else {
+            Out.push_back(static_cast<char>(0xF0 | (C >> 18)));
+            Out.push_back(static_cast<char>(0x80 | ((C >> 12) & 0x3F)));
+            Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
+            Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
+        }
+    }
+    return Out;
+}
+
+bool IsAscii(const std::u16string& Text) {
+    for (char16_t C : Text)
+        if (C >= 0x80) return false;
+    return true;
+}
+
+} // namespace
 
 TBrevadoc::TBrevadoc() {
     NewDocument();
 }
+
 TBrevadoc::~TBrevadoc() = default;
 
 int TBrevadoc::IDOf(void* Obj) {
     for (size_t i = 0; i < FIntCasts.size(); ++i)
-        if (FIntCasts[i] == Obj) return 0x58000000 + static_cast<int>(i);
+        if (FIntCasts[i] == Obj) return cIDBase + static_cast<int>(i);
     FIntCasts.push_back(Obj);
-    return 0x58000000 + static_cast<int>(FIntCasts.size() - 1);
+    return cIDBase + static_cast<int>(FIntCasts.size() - 1);
 }
 
 TPDFDocument* TBrevadoc::DocumentOf(int ID) const {
-    if ((ID & 0x58000000) != 0x58000000) return nullptr;
-    const size_t Index = static_cast<size_t>(ID & 0x07FFFFFF);
+    if ((ID & cIDBase) != cIDBase) return nullptr;
+    const size_t Index = static_cast<size_t>(ID & cIDIndexMask);
     if (Index >= FIntCasts.size()) return nullptr;
     for (const auto& D : FDocs)
         if (D.get() == FIntCasts[Index]) return D.get();
@@ -29,22 +97,59 @@ TPDFDocument* TBrevadoc::DocumentOf(int ID) const {
 }
 
 int TBrevadoc::NewDocument() {
-    FLastErrorCode = 0;
-    FDocs.push_back(std::make_unique<TPDFDocument>());
+    FLastErrorCode = cErrNone;
+    FLastErrorMessage.clear();
+    try {
+        auto Doc = std::make_unique<TPDFDocument>();
+        Doc->CreateBlank();
+        FDocs.push_back(std::move(Doc));
+    } catch (...) {
+        return 0;
+    }
     FSelDoc = FDocs.back().get();
     return IDOf(FSelDoc);
 }
 
-int TBrevadoc::LoadFromFile(const std::u16string&, const std::u16string&) {
-    FLastErrorCode = cErrUnreadable;
-    FLastErrorMessage = "not implemented";
-    return 0;
+int TBrevadoc::LoadFromFile(const std::u16string& FileName, const std::u16string& Password) {
+    if (!FileExists(FileName)) return 0;
+    try {
+        TBrevadocWideFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
+        const int Result = LoadFromStream(Stream, Password);
+        if (Result == 1 && FSelDoc) FSelDoc->SetSourceFileName(FileName);
+        return Result;
+    } catch (...) {
+        return 0;
+    }
 }
 
-int TBrevadoc::LoadFromStream(TBVDStream&, const std::u16string&) {
-    FLastErrorCode = cErrUnreadable;
-    FLastErrorMessage = "not implemented";
-    return 0;
+int TBrevadoc::LoadFromStream(TBVDStream& InStream, const std::u16string& Password) {
+    FLastErrorCode = cErrNone;
+    FLastErrorMessage.clear();
+    std::unique_ptr<TPDFDocument> Doc;
+    TBVDLoadResult Res = lrError;
+    try {
+        Doc = std::make_unique<TPDFDocument>();
+        Res = Doc->LoadFromStream(InStream, Password);
+    } catch (const std::exception& E) {
+        Res = lrError;
+        FLastErrorMessage = E.what();
+    } catch (...) {
+        Res = lrError;
+    }
+    switch (Res) {
+    case lrOkay:
+        FDocs.push_back(std::move(Doc));
+        SelectDocument(IDOf(FDocs.back().get()));
+        return 1;
+    case lrWrongPassword:
+        FLastErrorCode = cErrPassword;
+        FLastErrorMessage = "password needed or wrong, or unsupported encryption";
+        return 0;
+    default:
+        FLastErrorCode = cErrUnreadable;
+        if (FLastErrorMessage.empty()) FLastErrorMessage = "the document cannot be read";
+        return 0;
+    }
 }
 
 int TBrevadoc::SelectDocument(int DocumentID) {
@@ -70,13 +175,38 @@ int TBrevadoc::RemoveDocument(int DocumentID) {
 }
 
 int TBrevadoc::PageCount() {
-    return 1;
+    if (!FSelDoc) return 0;
+    try {
+        const int N = FSelDoc->PageCount();
+        return N < 0 ? 0 : N;
+    } catch (...) {
+        return 0;
+    }
 }
 
-std::u16string TBrevadoc::ExtractFilePageText(const std::u16string&, const std::u16string&, int,
-                                              int) {
-    FLastErrorCode = cErrUnreadable;
-    FLastErrorMessage = "not implemented";
+std::u16string TBrevadoc::ExtractFilePageText(const std::u16string& InputFileName,
+                                              const std::u16string& Password, int Page,
+                                              int Options) {
+    FLastErrorCode = cErrNone;
+    FLastErrorMessage.clear();
+    try {
+        TVedadIVIPageText R = ExtractDirectPageText(InputFileName, ToCP1252(Password), Page,
+                                                    Options, &FDATextExtractOptions);
+        // Newer encryption takes passwords as UTF-8; a non-ASCII password
+        // that the 8-bit form does not open gets a second try in that form.
+        if (R.Code == cErrPassword && !IsAscii(Password))
+            R = ExtractDirectPageText(InputFileName, ToUTF8(Password), Page, Options,
+                                      &FDATextExtractOptions);
+        FLastErrorCode = R.Code;
+        FLastErrorMessage = R.Code != cErrNone ? R.Reason : std::string();
+        return std::move(R.Text);
+    } catch (const std::exception& E) {
+        FLastErrorCode = cErrUnreadable;
+        FLastErrorMessage = E.what();
+    } catch (...) {
+        FLastErrorCode = cErrUnreadable;
+        FLastErrorMessage = "the document cannot be read";
+    }
     return {};
 }
 
