@@ -34,6 +34,16 @@ TVedadIVIDocument::TVedadIVIDocument(TVedadIVIReader* Reader)
             FPagesDict = PDFCast<TPDFDictionary>(GetObject(Ref->ObjNum, nullptr));
         }
     FLastPageNodeRef = FPagesRef;
+    ResolveThroughReader(*FLocalStructure);
+}
+
+void TVedadIVIDocument::ResolveThroughReader(TPDFStructure& Structure) {
+    // A stream's "Filter" or "DecodeParms" may be an indirect reference, which the decoding
+    // pipeline follows through the stream's owner. Without this the content stays encoded
+    // and the page comes out empty. What it fetches belongs to the same structure.
+    Structure.SetOnIndObjLookup([this, &Structure](TPDFObject*, int ObjNum, int, TPDFObject*& Obj) {
+        Obj = GetObject(ObjNum, &Structure);
+    });
 }
 
 TVedadIVIDocument::~TVedadIVIDocument() {
@@ -264,6 +274,7 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
     if (Options >= 3 && Options <= 8) return {};
 
     TPDFStructure Temp;
+    ResolveThroughReader(Temp);
     auto* Page = PageRef ? PDFCast<TPDFDictionary>(GetObject(PageRef->ObjNum, nullptr)) : nullptr;
     if (!Page) return {};
     const std::string Content = GetPageContents(PageRef, &Temp);

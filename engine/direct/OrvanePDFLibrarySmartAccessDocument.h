@@ -89,6 +89,9 @@ public:
 
 private:
     TPDFIndRef* WalkPageTree(int Page);
+    // Lets references inside objects of Structure resolve (TPDFIndRef::Obj) through the
+    // reader into Structure.
+    void ResolveThroughReader(TPDFStructure& Structure);
     bool Encrypted() const;
     void DecryptFontStream(TPDFStream* Stream, TPDFIndRef* Ref);
     void RestoreFontStream(TPDFStream* Stream);

@@ -145,8 +145,13 @@ int RunStdout(int Argc, char** Argv) {
     if (Password == "?") Password.clear();
     Password = PasswordBytes(Password);
     const int Count = std::min(EnginePageCount(Path, Password), cMaxPagesWithoutCount);
-    for (int Page = 1; Page <= Count; ++Page)
-        std::printf("%s\f", ToUTF8(Extract(Path, Password, Page).Text).c_str());
+    for (int Page = 1; Page <= Count; ++Page) {
+        std::u16string Text = Extract(Path, Password, Page).Text;
+        // A form feed inside the text (a control code the font does not map) would split the
+        // page in two for the scorer.
+        std::replace(Text.begin(), Text.end(), u'\f', u' ');
+        std::printf("%s\f", ToUTF8(Text).c_str());
+    }
     return 0;
 }
 

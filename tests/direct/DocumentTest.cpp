@@ -204,6 +204,8 @@ TEST(Document, JoinsContentStreamsWithALineFeed) {
         {24, "[20 0 R 21 0 R]"},
         {25, "20 0 R"},
         {26, Stm("789C4BD448D24C060004650178>", "/Filter [/ASCIIHexDecode /FlateDecode]")},
+        {27, Stm("2861292054>", "/Filter 28 0 R")},
+        {28, "/ASCIIHexDecode"},
         {30, Leaf(2, "/Contents 20 0 R")},
         {31, Leaf(2, "/Contents [20 0 R 21 0 R (text) 22 0 R 23 0 R 20 0 R]")},
         {32, Leaf(2, "/Contents 24 0 R")},
@@ -211,6 +213,7 @@ TEST(Document, JoinsContentStreamsWithALineFeed) {
         {34, Leaf(2, "/Contents [22 0 R 23 0 R 99 0 R]")},
         {35, Leaf(2)},
         {36, Leaf(2, "/Contents 26 0 R")},
+        {37, Leaf(2, "/Contents 27 0 R")},
     });
     struct TCase {
         int Page;
@@ -224,6 +227,7 @@ TEST(Document, JoinsContentStreamsWithALineFeed) {
         {34, ""},
         {35, ""},
         {36, "a(b)c"},
+        {37, "(a) T"},
     };
     TOpened O(Doc);
     for (const TCase& C : Cases) {
@@ -242,7 +246,9 @@ TEST(Document, ExtractsTextWithInheritedResources) {
         // The stream boundary falls between "Tj" and "0": joined as they stand, "Tj0" would
         // be one unknown token and "Hello" would be lost.
         {6, Stm("BT /F1 12 Tf 72 700 Td (Hello) Tj")},
-        {7, Stm("0 -14 Td (World) Tj ET")},
+        // Its filter is named through a reference, which the decoding must follow.
+        {7, Stm("30202D31342054642028576F726C642920546A204554>", "/Filter 14 0 R")},
+        {14, "[/ASCIIHexDecode]"},
         {8, Stm("")},
         {10, Leaf(2, "/Contents [6 0 R 7 0 R]")},
         // Empty content: no text, and no extractor that would refuse the missing resources.
