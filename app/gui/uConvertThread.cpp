@@ -1,0 +1,61 @@
+#include "gui/uConvertThread.h"
+
+#include <exception>
+
+namespace Orvane {
+
+TConvertThread::TConvertThread(TConvertEngine& AEngine, QObject* Parent)
+    : QThread(Parent), FEngine(AEngine) {}
+
+TConvertThread::~TConvertThread() {
+    // Destroying a running QThread aborts the program; let the run finish.
+    wait();
+}
+
+void TConvertThread::SetJob(TJobList Rows, std::u16string OutputFolder, TOutputEncoding Encoding) {
+    if (isRunning()) return;
+    FRows = std::move(Rows);
+    FOutputFolder = std::move(OutputFolder);
+    FEncoding = Encoding;
+    FTotalPages = 0;
+    for (const TJobRow& Row : FRows) {
+        int First = 1, Last = 0;
+        TConvertRunner::GetPageRange(Row, First, Last);
+        if (Last >= First) FTotalPages += static_cast<int64_t>(Last) - First + 1;
+    }
+}
+
+void TConvertThread::run() {
+    FDone = 0;
+    FSummary = TRunSummary();
+    TConvertRunner Runner(FEngine);
+    Runner.SetOutputFolder(FOutputFolder);
+    Runner.SetOutputEncoding(FEncoding);
+    Runner.SetObserver(this);
+    try {
+        FSummary = Runner.CreatePDFDocument(FRows);
+    } catch (const std::exception& E) {
+        // The runner reports failures itself; only running out of memory on
+        // the way out could land here. An exception must not leave run().
+        TFileResult Lost;
+        Lost.Code = cCodeWriteFailed;
+        Lost.Reason = E.what();
+        FSummary.Files.assign(1, Lost);
+        FSummary.FilesFailed = 1;
+    }
+}
+
+void TConvertThread::FileStarted(int Row, const TJobRow& Job, const std::u16string& /*OutputDir*/,
+                                 int First, int Last) {
+    emit RowStarted(Row, QString::fromStdU16String(Job.FileName), First, Last);
+}
+
+void TConvertThread::PageDone(int Row, int Page) {
+    emit PageFinished(Row, Page, ++FDone);
+}
+
+void TConvertThread::PageFailed(int Row, int Page, int /*Code*/, const std::string& /*Reason*/) {
+    emit PageFinished(Row, Page, ++FDone);
+}
+
+} // namespace Orvane
