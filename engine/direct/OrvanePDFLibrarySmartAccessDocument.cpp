@@ -232,7 +232,9 @@ std::string TVedadIVIDocument::GetPageContents(TPDFIndRef* PageRef, TPDFStructur
     // Streams already decoded for this page, by object and generation: a page may name one
     // stream many times, and each mention must not cost a fetch and a decode again.
     std::map<std::pair<int, int>, std::string> Decoded;
-    std::string Result;
+    // The pieces in page order (pointers into Decoded) and the length of their join.
+    std::vector<std::string*> Pieces;
+    int64_t Total = 0;
     for (TPDFIndRef* Ref : List) {
         const auto Key = std::make_pair(Ref->ObjNum, Ref->GenNum);
         auto It = Decoded.find(Key);
@@ -253,16 +255,22 @@ std::string TVedadIVIDocument::GetPageContents(TPDFIndRef* PageRef, TPDFStructur
             }
             It = Decoded.emplace(Key, std::move(Piece)).first;
         }
-        const std::string& Piece = It->second;
-        if (Piece.empty()) continue;
-        // Streams split the content only between tokens, and the split may fall without
-        // white space on either side ("Tj" | "0 -14 Td"); joined as they stand the two
-        // tokens would run together and the text between them would be lost.
-        const size_t Gap = Result.empty() ? 0 : 1;
-        if (static_cast<int64_t>(Result.size() + Gap + Piece.size()) > cMaxPageContentSize)
+        if (It->second.empty()) continue;
+        Total += (Pieces.empty() ? 0 : 1) + static_cast<int64_t>(It->second.size());
+        if (Total > cMaxPageContentSize)
             throw EPDFError(TPDFErrorCode::ecLimit, "page content too large", -1, PageRef->ObjNum);
-        if (Gap) Result += '\n';
-        Result += Piece;
+        Pieces.push_back(&It->second);
+    }
+    if (Pieces.empty()) return {};
+    if (Pieces.size() == 1) return std::move(*Pieces.front());
+    // Streams split the content only between tokens, and the split may fall without white
+    // space on either side ("Tj" | "0 -14 Td"); joined as they stand the two tokens would run
+    // together and the text between them would be lost.
+    std::string Result;
+    Result.reserve(static_cast<size_t>(Total));
+    for (const std::string* Piece : Pieces) {
+        if (!Result.empty()) Result += '\n';
+        Result += *Piece;
     }
     return Result;
 }

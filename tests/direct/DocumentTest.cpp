@@ -329,3 +329,35 @@ TEST(Document, DecryptsContentWithTheKeyOfItsReference) {
     EXPECT_EQ(O.Words(1), u"sealed");
     EXPECT_EQ(Shared->Stream(), Content);
 }
+
+TEST(Document, JoinsContentUpToTheSizeLimit) {
+    // 17 mentions of one stream of P bytes, joined by 16 line feeds, fill the limit exactly:
+    // 17 (P + 1) - 1 = 2^28. A last stream one byte longer goes one past it.
+    static_assert(cMaxPageContentSize == (int64_t(1) << 28));
+    const size_t P = ((size_t(1) << 28) + 1) / 17 - 1;
+    const auto Packed = [](size_t Size) {
+        return Stm(PDFDeflate(std::string(Size, ' ')), "/Filter /FlateDecode");
+    };
+    std::string AtLimit = "/Contents [", OnePast = "/Contents [";
+    for (int I = 0; I < 17; ++I) {
+        AtLimit += "3 0 R ";
+        OnePast += I < 16 ? "3 0 R " : "4 0 R";
+    }
+    const std::string Doc = File({
+        {1, cCatalog},
+        {2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 /Resources << >> >>"},
+        {3, Packed(P)},
+        {4, Packed(P + 1)},
+        {10, Leaf(2, AtLimit + "]")},
+        {11, Leaf(2, OnePast + "]")},
+    });
+    TOpened O(Doc);
+    EXPECT_EQ(static_cast<int64_t>(O.Doc->GetPageContents(O.Doc->FindPage(1), nullptr).size()),
+              cMaxPageContentSize);
+    try {
+        O.Doc->GetPageContents(O.Doc->FindPage(2), nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const EPDFError& E) {
+        EXPECT_EQ(E.Code(), TPDFErrorCode::ecLimit);
+    }
+}
