@@ -157,6 +157,13 @@ TEST(PageText, ReportsEachFailureWithItsCode) {
     }
 }
 
+TEST(PageText, IgnoresThePasswordOfAPlainDocument) {
+    const TVedadIVIPageText R =
+        Extract(OnePage("", "/Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>"), "any", 1);
+    EXPECT_EQ(R.Code, ptOkay);
+    EXPECT_EQ(Words(R.Text), u"text");
+}
+
 TEST(PageText, ReadsFromAFileByName) {
     // The fixtures' path is plain ASCII.
     const std::string Path = cFixtures + "/pages/";
