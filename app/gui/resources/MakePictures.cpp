@@ -401,15 +401,15 @@ QByteArray EncodeGif(const std::vector<QImage>& Frames, const QRect& Changing, i
     // Loop for ever.
     Out.append("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
     for (size_t F = 0; F < Frames.size(); ++F) {
-        const QRect Part = F == 0 ? Frames[F].rect() : Changing;
-        const QImage Frame = Frames[F].copy(Part);
+        const QRect Area = F == 0 ? Frames[F].rect() : Changing;
+        const QImage Frame = Frames[F].copy(Area);
         const TIndexed Indexed = Quantise(Frame);
         Out.append("\x21\xf9\x04\x04", 4); // graphic control: keep the frame
         PutU16(Out, DelayCentis);
         Out.append(char(0)).append(char(0));
         Out.append(char(0x2c));
-        PutU16(Out, Part.x());
-        PutU16(Out, Part.y());
+        PutU16(Out, Area.x());
+        PutU16(Out, Area.y());
         PutU16(Out, Frame.width());
         PutU16(Out, Frame.height());
         Out.append(char(0x87)); // local table of 256 entries
@@ -431,8 +431,7 @@ QByteArray EncodeGif(const std::vector<QImage>& Frames, const QRect& Changing, i
     return Out;
 }
 
-// What a reader shows for frame F: the first frame, then each frame's
-// changing part over it, each reduced as the writer reduces it.
+// A frame as the writer stores it: its colours reduced the same way.
 QImage Reduced(const QImage& Frame) {
     const TIndexed I = Quantise(Frame);
     QImage Out(Frame.size(), QImage::Format_RGB32);
@@ -459,6 +458,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir Dir(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(Dir.path());
     bool Ok = true;
     for (int Size : {16, 32, 48, 64, 128})
         Ok &= Save(AppIcon(Size), Dir, QStringLiteral("app%1.png").arg(Size));
