@@ -1,0 +1,27 @@
+// Compact font programs, bare and inside an OpenType wrapper (the reader tells them apart).
+#include "FuzzCommon.h"
+#include "fonts/OrvanePDFLibraryCFF.h"
+#include "fonts/OrvanePDFLibraryType1.h"
+#include "syntax/OrvanePDFLibraryErrors.h"
+#include "syntax/OrvanePDFLibraryExtra.h"
+
+using namespace Orvane;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    std::string_view All = Fuzz::AsView(Data, Size);
+    for (bool ForceCID : {false, true}) {
+        try {
+            TBVDMemoryStream Stream{std::string(All)};
+            TPDFType1Decoder Decoder;
+            Decoder.SetForceCIDFont(ForceCID);
+            Decoder.LoadCFFFromStream(Stream);
+            Decoder.GetEncoding();
+        } catch (const EPDFError&) {
+        }
+    }
+    try {
+        DecodeCFFDict(All);
+    } catch (const EPDFError&) {
+    }
+    return 0;
+}
