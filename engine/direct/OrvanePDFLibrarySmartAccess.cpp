@@ -254,7 +254,10 @@ bool TVedadIVIReader::IsStream(const std::string& Content, int64_t& SStart, int6
     if (!Length) return false;
     // A negative Length says nothing about the data: the data then runs to "endstream".
     int64_t DataLen = std::max<int64_t>(0, PDFNumberToInt64(Length->AsDouble()));
-    if (DataLen > Len - DataStart) return false;
+    // Nor does one that runs past the object's text (a Length near 2^63, or a plain lie): taken
+    // at its word it made the stream a bare dictionary and the page lost its text without a
+    // word. Its data, too, runs to "endstream".
+    if (DataLen > Len - DataStart) DataLen = 0;
 
     // Where "endstream" should begin. A Length that ends on the line end before it, or one
     // byte inside it, still fits; a shorter one is extended up to it.

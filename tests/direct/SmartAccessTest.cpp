@@ -380,8 +380,11 @@ TEST(Reader, StreamExtent) {
         {"on the line end", "<< /Length 6 >>\nstream\nABCDE" + End, true, "ABCDE\n"},
         {"one byte in", "<< /Length 7 >>\nstream\nABCDE" + End, true, "ABCDE\ne"},
         {"two bytes in", "<< /Length 8 >>\nstream\nABCDE" + End, false, ""},
-        {"too long", "<< /Length 99 >>\nstream\nABCDE" + End, false, ""},
-        {"huge", "<< /Length 4000000000 >>\nstream\nABCDE" + End, false, ""},
+        // past the object's text: no better than a negative one, so the data runs to
+        // "endstream" instead of the stream being lost
+        {"too long", "<< /Length 99 >>\nstream\nABCDE" + End, true, "ABCDE\n"},
+        {"huge", "<< /Length 4000000000 >>\nstream\nABCDE" + End, true, "ABCDE\n"},
+        {"near 2^63", "<< /Length 9223372036854775807 >>\nstream\nABCDE" + End, true, "ABCDE\n"},
         {"no line end", "<< /Length 5 >>\nstream ABCDE" + End, false, ""},
         {"no Length", "<< /Filter /X >>\nstream\nABCDE" + End, false, ""},
         {"Length not a number", "<< /Length /Five >>\nstream\nABCDE" + End, false, ""},
