@@ -318,7 +318,11 @@ TPDFDictionary* TPDFDocument::PagesDict() const {
 
 int TPDFDocument::PageCount() {
     try {
-        return FPageTree ? FPageTree->Count() : 0;
+        const int Count = FPageTree ? FPageTree->Count() : 0;
+        // Every page is an object of its own, so no document has more pages than the objects
+        // the loader found. A root claiming two billion would otherwise have "All Pages" write
+        // two billion files.
+        return std::min(Count, IndObjCount());
     } catch (...) {
         // A count that cannot be read (its object failing to parse) counts no pages.
         return 0;

@@ -144,7 +144,8 @@ public:
     // The same for a file, opened for reading while denying others write access.
     TBVDLoadResult LoadFromFile(const std::u16string& FileName, const std::u16string& Password);
 
-    // The page tree's count: the root's /Count, 0 when there is none or it is negative.
+    // The page tree's count: the root's /Count, 0 when there is none or it is negative, and at
+    // most IndObjCount() (a page is an object, so a larger Count is a lie).
     int PageCount();
 
     // The object with that number (the generation is not compared), or nullptr. Where a

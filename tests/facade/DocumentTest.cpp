@@ -185,10 +185,11 @@ TEST(Loader, PageCountIsTheRootsCount) {
         int Kids;
         int Expected;
     };
-    // The leaves are never counted: only /Count speaks.
+    // The leaves are never counted: only /Count speaks, up to the number of objects (four
+    // here, for the hostile two billion).
     const TCase Cases[] = {
         {"/Count 12", 10, 12},   {"", 1, 0},           {"/Count -3", 1, 0},
-        {"/Count 20 0 R", 2, 7}, {"/Count (2)", 2, 0},
+        {"/Count 20 0 R", 6, 7}, {"/Count (2)", 2, 0}, {"/Count 2147483647", 1, 4},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Entries);
