@@ -54,7 +54,10 @@ TLoadResult TPDFLibraryEngine::LoadDocument(const std::u16string& FileName,
 TPageResult TPDFLibraryEngine::ExtractPage(const std::u16string& FileName,
                                            const std::u16string& Password, int Page, int Options) {
     TPageResult Result;
-    Result.Text = FLibrary.ExtractFilePageText(FileName, Password, Page, Options);
+    if (FFileOpen && FileName == FOpenFileName && Password == FOpenPassword)
+        Result.Text = FLibrary.ExtractPageText(Page, Options);
+    else
+        Result.Text = FLibrary.ExtractFilePageText(FileName, Password, Page, Options);
     Result.Code = FLibrary.LastErrorCode();
     // Also without a code: a page the document does not have comes back as
     // empty text, code 0 and a reason.
@@ -62,6 +65,21 @@ TPageResult TPDFLibraryEngine::ExtractPage(const std::u16string& FileName,
     if (Result.Code != cCodeNone && Result.Message.empty())
         Result.Message = DefaultReason(Result.Code);
     return Result;
+}
+
+void TPDFLibraryEngine::BeginFile(const std::u16string& FileName, const std::u16string& Password) {
+    // A file that does not open is no error here: the pages report it, one by one.
+    FLibrary.BeginFileExtraction(FileName, Password);
+    FFileOpen = true;
+    FOpenFileName = FileName;
+    FOpenPassword = Password;
+}
+
+void TPDFLibraryEngine::EndFile() {
+    FFileOpen = false;
+    FOpenFileName.clear();
+    FOpenPassword.clear();
+    FLibrary.EndFileExtraction();
 }
 
 TDocumentInfo ProbeDocument(TConvertEngine& Engine, const std::u16string& FileName,

@@ -47,6 +47,12 @@ public:
     // anew on every call. Options 0 gives plain text, 2 positioned records.
     virtual TPageResult ExtractPage(const std::u16string& FileName, const std::u16string& Password,
                                     int Page, int Options) = 0;
+    // Pages of FileName follow, until EndFile: an engine may open the file once and keep it
+    // open in between, instead of once per page. ExtractPage still answers every page
+    // exactly as it would without. Doing nothing is always right.
+    virtual void BeginFile(const std::u16string& /*FileName*/, const std::u16string& /*Password*/) {
+    }
+    virtual void EndFile() {}
 };
 
 // The engine through the application wrapper. Not safe for concurrent use;
@@ -58,10 +64,16 @@ public:
                              const std::u16string& Password) override;
     TPageResult ExtractPage(const std::u16string& FileName, const std::u16string& Password,
                             int Page, int Options) override;
+    void BeginFile(const std::u16string& FileName, const std::u16string& Password) override;
+    void EndFile() override;
     TPDFLibrary& Library() { return FLibrary; }
 
 private:
     TPDFLibrary& FLibrary;
+    // The file kept open between BeginFile and EndFile, with its password.
+    bool FFileOpen = false;
+    std::u16string FOpenFileName;
+    std::u16string FOpenPassword;
 };
 
 // What a look at a file tells without converting it.

@@ -193,6 +193,18 @@ void TConvertRunner::ConvertRow(int Index, const TJobRow& Row, TFileResult& Resu
         return;
     }
 
+    // The engine may keep the file open from the first page to the last of this row.
+    struct TFileScope {
+        TConvertEngine* Engine = nullptr;
+        ~TFileScope() {
+            if (Engine) Engine->EndFile();
+        }
+    } FileScope;
+    if (First <= Last) {
+        FEngine.BeginFile(Row.FileName, Row.Password);
+        FileScope.Engine = &FEngine;
+    }
+
     // A 64-bit counter: a range ending at the largest int must still end.
     for (int64_t P64 = First; P64 <= Last; ++P64) {
         const int Page = static_cast<int>(P64);

@@ -1,5 +1,6 @@
 #include "facade/OrvanePDFLibrary0911.h"
 
+#include "direct/OrvanePDFLibraryPageSession.h"
 #include "direct/OrvanePDFLibraryPageText.h"
 #include "facade/OrvanePDFLibraryDocument.h"
 #include "syntax/OrvanePDFLibraryExtra.h"
@@ -208,6 +209,55 @@ std::u16string TBrevadoc::ExtractFilePageText(const std::u16string& InputFileNam
         FLastErrorMessage = "the document cannot be read";
     }
     return {};
+}
+
+int TBrevadoc::BeginFileExtraction(const std::u16string& InputFileName,
+                                   const std::u16string& Password) {
+    FLastErrorCode = cErrNone;
+    FLastErrorMessage.clear();
+    try {
+        if (!FPageSession) FPageSession = std::make_unique<TVedadIVIPageSession>();
+        // The same passwords in the same order as ExtractFilePageText tries them.
+        std::vector<std::string> Passwords{ToCP1252(Password)};
+        if (!IsAscii(Password)) Passwords.push_back(ToUTF8(Password));
+        TVedadIVIPageText R = FPageSession->Open(InputFileName, std::move(Passwords));
+        FLastErrorCode = R.Code;
+        FLastErrorMessage = R.Code != cErrNone ? R.Reason : std::string();
+    } catch (const std::exception& E) {
+        FLastErrorCode = cErrUnreadable;
+        FLastErrorMessage = E.what();
+    } catch (...) {
+        FLastErrorCode = cErrUnreadable;
+        FLastErrorMessage = "the document cannot be read";
+    }
+    return FLastErrorCode;
+}
+
+std::u16string TBrevadoc::ExtractPageText(int Page, int Options) {
+    FLastErrorCode = cErrNone;
+    FLastErrorMessage.clear();
+    try {
+        if (!FPageSession || !FPageSession->Active()) {
+            FLastErrorCode = cErrUnreadable;
+            FLastErrorMessage = "no file open for extraction";
+            return {};
+        }
+        TVedadIVIPageText R = FPageSession->PageText(Page, Options, &FDATextExtractOptions);
+        FLastErrorCode = R.Code;
+        FLastErrorMessage = R.Code != cErrNone ? R.Reason : std::string();
+        return std::move(R.Text);
+    } catch (const std::exception& E) {
+        FLastErrorCode = cErrUnreadable;
+        FLastErrorMessage = E.what();
+    } catch (...) {
+        FLastErrorCode = cErrUnreadable;
+        FLastErrorMessage = "the document cannot be read";
+    }
+    return {};
+}
+
+void TBrevadoc::EndFileExtraction() {
+    if (FPageSession) FPageSession->Close();
 }
 
 } // namespace Orvane

@@ -11,6 +11,7 @@ namespace Orvane {
 
 class TPDFDocument;
 class TBVDStream;
+class TVedadIVIPageSession;
 
 // Text-extraction settings handed through to the page-level reader; only the
 // laid-out outputs read them.
@@ -56,6 +57,14 @@ public:
     const std::string& LastErrorMessage() const { return FLastErrorMessage; }
     std::u16string ExtractFilePageText(const std::u16string& InputFileName,
                                        const std::u16string& Password, int Page, int Options);
+    // Many pages of one file: the file is opened once by BeginFileExtraction and kept until
+    // EndFileExtraction (or the next BeginFileExtraction). ExtractPageText gives each page
+    // exactly as ExtractFilePageText would, with the same last-error code and message.
+    // BeginFileExtraction returns the code the first page would report for a file that
+    // does not open (and sets it as the last error), 0 otherwise.
+    int BeginFileExtraction(const std::u16string& InputFileName, const std::u16string& Password);
+    std::u16string ExtractPageText(int Page, int Options);
+    void EndFileExtraction();
 
 private:
     int IDOf(void* Obj);
@@ -67,6 +76,7 @@ private:
     std::string FLastErrorMessage;
     std::vector<void*> FIntCasts;
     TBVDExtractionOptions FDATextExtractOptions;
+    std::unique_ptr<TVedadIVIPageSession> FPageSession;
 };
 
 // The class that is instantiated; adds nothing.

@@ -30,6 +30,17 @@ std::u16string TPDFLibrary::ExtractFilePageText(const std::u16string& InputFileN
     return FPDFLib->ExtractFilePageText(InputFileName, Password, Page, Options);
 }
 
+int TPDFLibrary::BeginFileExtraction(const std::u16string& InputFileName,
+                                     const std::u16string& Password) {
+    return FPDFLib->BeginFileExtraction(InputFileName, Password);
+}
+std::u16string TPDFLibrary::ExtractPageText(int Page, int Options) {
+    return FPDFLib->ExtractPageText(Page, Options);
+}
+void TPDFLibrary::EndFileExtraction() {
+    FPDFLib->EndFileExtraction();
+}
+
 int TPDFLibrary::LastErrorCode() const {
     return FPDFLib->LastErrorCode();
 }

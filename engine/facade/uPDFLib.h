@@ -29,6 +29,10 @@ public:
     // 404 password, 409 no direct access). Never raises.
     std::u16string ExtractFilePageText(const std::u16string& InputFileName,
                                        const std::u16string& Password, int Page, int Options);
+    // The same for many pages of one file, opened once: see TBrevadoc.
+    int BeginFileExtraction(const std::u16string& InputFileName, const std::u16string& Password);
+    std::u16string ExtractPageText(int Page, int Options);
+    void EndFileExtraction();
     int LastErrorCode() const;
     // A short human-readable reason for the last failure (never contains
     // the password); empty when there was none.

@@ -118,6 +118,10 @@ public:
 
     // The current font; none until the first successful GetFontData.
     TPDFFontCollectionData* FoundFontData() const { return FFoundFontData; }
+    // No font is current afterwards, the analysed ones stay: a collection kept across the
+    // pages of one document starts every page as a fresh one would, where text shown before
+    // the first font selection stays unread.
+    void ClearFoundFontData() { FFoundFontData = nullptr; }
     // Embedded font programs are read only when set (the direct-access document sets it);
     // compact (FontFile3) programs are read either way.
     bool InstallFonts() const { return FInstallFonts; }
