@@ -22,7 +22,10 @@ enum : uint8_t { ccWhite = 1, ccStop = 2 };
 constexpr std::array<uint8_t, 256> MakeByteClasses() {
     std::array<uint8_t, 256> C{};
     for (uint8_t W : {0, 9, 10, 12, 13, 32}) C[W] = ccWhite | ccStop;
-    for (char S : {'(', '<', '[', ']'}) C[static_cast<uint8_t>(S)] = ccStop;
+    // A slash also starts a token of its own: producers write names right
+    // after operators and other names ("BT/F1 12 Tf"), and gluing them
+    // together would lose the font selection and with it the page's text.
+    for (char S : {'(', '<', '[', ']', '/'}) C[static_cast<uint8_t>(S)] = ccStop;
     return C;
 }
 constexpr std::array<uint8_t, 256> cByteClass = MakeByteClasses();
@@ -350,7 +353,11 @@ private:
         }
         FSpaceCode = Code;
         const double W = FWidths[static_cast<size_t>(Code)];
-        FSpaceWidth = (Display[static_cast<size_t>(Code)] == u" " && W != 750.0) ? W : 280.0;
+        // A width of 0 or less says nothing about the space (composite fonts
+        // and fonts without Widths have no per-byte width for it); as a gap
+        // threshold it would turn every kerning step into a space.
+        FSpaceWidth =
+            (Display[static_cast<size_t>(Code)] == u" " && W != 750.0 && W > 0.0) ? W : 280.0;
         // Committed only now: records after a failed Tf still come from the
         // font that is really current.
         if (FRecords) FRecordFontName = std::move(RecordName);

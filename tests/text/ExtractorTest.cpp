@@ -191,8 +191,11 @@ TEST(Extractor, Tokens) {
                           {"BT /F1 10 Tf[(A)]TJ(B)Tj ET", "AB"},
                           // No comments in content: the text after "%" is read as tokens.
                           {"BT /F1 10 Tf % note (A) Tj ET", "A"},
-                          // "/F2/F1" is one token, so the Tf names font "F2/F1" and fails.
-                          {"BT /F1 10 Tf /F2/F1 10 Tf (A) Tj ET", "A"},
+                          // A slash starts a new token, as in PDF syntax: "BT/F1" is the
+                          // operator BT and the name F1 (pdfTeX writes it this way), and
+                          // "/F2/F1" is two names.
+                          {"BT/F1 10 Tf (A) Tj ET", "A"},
+                          {"BT /F2 10 Tf /F2/F1 10 Tf (A) Tj ET", "A"},
                           // An unbalanced string runs to the end.
                           {"BT /F1 10 Tf (A) Tj (B Tj ET", "A"},
                           // Inline image data is skipped up to the first "EI", even one
@@ -358,19 +361,19 @@ TEST(Extractor, TwoByteFontArraySpaces) {
     Page.Extract("/F7 10 Tf");
     TPDFFontCollectionData* Data = Page.Fonts.FoundFontData();
     ASSERT_NE(Data, nullptr);
-    // While the collection's analysis does not yet know composite fonts it
-    // decodes codes up to 255 as themselves; marking the record composite
-    // then gives what the full analysis gives for this font.
-    if (!Data->IsComposite) Data->IsComposite = true;
+    ASSERT_TRUE(Data->IsComposite);
     ASSERT_FALSE(Data->SingleByteCMap);
-    // The font has no widths, so its space width is 0: every negative
-    // number is a word gap and any character spacing separates letters.
+    // The font has no per-byte widths, so its space width falls back to the
+    // default 280: a word gap needs more than 140, letter spacing more than
+    // 2.8 at size 10.
     ExpectCases(Page, {
                           {"/F7 10 Tf <00410042> Tj", "AB"},
                           {"/F7 10 Tf [<0041> 100 <0042>] TJ", "AB"},
-                          {"/F7 10 Tf [<0041> -1 <0042>] TJ", "A B"},
-                          {"/F7 10 Tf [<0041> -1 -1 <0042>] TJ", "A  B"},
-                          {"/F7 10 Tf 1 Tc [<004100420043> -5 <0044>] TJ", "A B C D"},
+                          {"/F7 10 Tf [<0041> -1 <0042>] TJ", "AB"},
+                          {"/F7 10 Tf [<0041> -200 <0042>] TJ", "A B"},
+                          {"/F7 10 Tf [<0041> -200 -200 <0042>] TJ", "A  B"},
+                          {"/F7 10 Tf 1 Tc [<004100420043> -5 <0044>] TJ", "ABCD"},
+                          {"/F7 10 Tf 3 Tc [<004100420043> -200 <0044>] TJ", "A B C D"},
                           // U+0000 from the font becomes a space.
                           {"/F7 10 Tf <004100000042> Tj", "A B"},
                           {"/F7 10 Tf <0000004100000020> Tj", "A"},
@@ -404,4 +407,19 @@ TEST(Extractor, ArbitraryContentIsSafe) {
                 Extractor.ExtractTextW(std::string_view(Exact.get(), Content.size()), Options));
         }
     }
+}
+
+// A space glyph of width 0 (common where a composite font maps a CID to the
+// space but gives no per-byte width) must not make every kerning step a gap.
+TEST(Extractor, ZeroWidthSpaceFallsBackToDefaultGap) {
+    TTestPage Page;
+    std::string Font = SimpleFont("OrvTestZero");
+    Font.replace(Font.find("[250"), 4, "[0");
+    Page.Add(11, Font);
+    auto* FontDict = PDFCast<TPDFDictionary>(Page.Resources->FindValueByKeyName("Font"));
+    FontDict->Add("F8", Page.S.NewIndirectRef(11, 0));
+    ExpectCases(Page, {
+                          {"BT /F8 10 Tf [(Fr) -20 (au)] TJ ET", "Frau"},
+                          {"BT /F8 10 Tf [(Fr) -300 (au)] TJ ET", "Fr au"},
+                      });
 }
