@@ -12,32 +12,6 @@ namespace {
 constexpr int cIDBase = 0x58000000;
 constexpr int cIDIndexMask = 0x07FFFFFF;
 
-// Windows-1252, the 8-bit code page passwords were typed in on the
-// system this converter comes from; 0x80..0x9F hold the typographic extras.
-constexpr char16_t cCP1252High[32] = {
-    0x20AC, 0xFFFF, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFF, 0x017D, 0xFFFF, 0xFFFF, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFF, 0x017E, 0x0178};
-
-std::string ToCP1252(const std::u16string& Text) {
-    std::string Out;
-    Out.reserve(Text.size());
-    for (char16_t C : Text) {
-        if (C < 0x80 || (C >= 0xA0 && C <= 0xFF)) {
-            Out.push_back(static_cast<char>(C));
-            continue;
-        }
-        char B = '?';
-        for (int i = 0; i < 32; ++i)
-            if (cCP1252High[i] == C) {
-                B = static_cast<char>(0x80 + i);
-                break;
-            }
-        Out.push_back(B);
-    }
-    return Out;
-}
-
 std::string ToUTF8(const std::u16string& Text) {
     std::string Out;
     Out.reserve(Text.size());
@@ -191,7 +165,7 @@ std::u16string TBrevadoc::ExtractFilePageText(const std::u16string& InputFileNam
     FLastErrorCode = cErrNone;
     FLastErrorMessage.clear();
     try {
-        TVedadIVIPageText R = ExtractDirectPageText(InputFileName, ToCP1252(Password), Page,
+        TVedadIVIPageText R = ExtractDirectPageText(InputFileName, PDFWideToAnsi(Password), Page,
                                                     Options, &FDATextExtractOptions);
         // Newer encryption takes passwords as UTF-8; a non-ASCII password
         // that the 8-bit form does not open gets a second try in that form.
@@ -218,7 +192,7 @@ int TBrevadoc::BeginFileExtraction(const std::u16string& InputFileName,
     try {
         if (!FPageSession) FPageSession = std::make_unique<TVedadIVIPageSession>();
         // The same passwords in the same order as ExtractFilePageText tries them.
-        std::vector<std::string> Passwords{ToCP1252(Password)};
+        std::vector<std::string> Passwords{PDFWideToAnsi(Password)};
         if (!IsAscii(Password)) Passwords.push_back(ToUTF8(Password));
         TVedadIVIPageText R = FPageSession->Open(InputFileName, std::move(Passwords));
         FLastErrorCode = R.Code;
