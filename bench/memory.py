@@ -141,11 +141,12 @@ def main():
     a = ap.parse_args()
     passwords = load_passwords(a.manifest)
     limit_kb = a.limit_mb * 1024
+    limit_text = "1 GiB" if a.limit_mb == 1024 else "%g MiB" % a.limit_mb
     md = a.markdown
 
     if md:
         print("| file | MB | page exit | page s | page peak MiB | info exit | info s "
-              "| info peak MiB | under %g MiB |" % a.limit_mb)
+              "| info peak MiB | under %s |" % limit_text)
         print("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |")
     else:
         print("%-36s %7s | %-24s | %-24s |" % ("", "", "--stdout (pages)", "--info (loader)"))
@@ -204,9 +205,9 @@ def main():
     print()
     print("maximum: %.1f MiB (%s --%s)" % (worst[0] / 1024.0, worst[1], worst[2]))
     if offenders:
-        print("over %g MiB: %s" % (a.limit_mb, "; ".join(offenders)))
+        print("over %s: %s" % (limit_text, "; ".join(offenders)))
     else:
-        print("all under 1 GiB" if a.limit_mb == 1024 else "all under %g MiB" % a.limit_mb)
+        print("all under " + limit_text)
     if hangs:
         print("hangs (over %g s): %s" % (a.timeout, "; ".join(hangs)))
     if crashes:
