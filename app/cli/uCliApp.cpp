@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "cli/uJsonWriter.h"
 #include "core/uConvertRunner.h"
@@ -45,13 +46,19 @@ private:
     std::FILE* FOut;
 };
 
-// Progress and failures of one file as they happen.
-class TCliObserver : public TConvertObserver {
-public:
-    TCliObserver(TCliApp& AApp, const std::string& AFile, const std::string& ACounter)
-        : FApp(AApp), FFile(AFile), FCounter(ACounter) {}
+} // namespace
 
-    void FileStarted(int, const TJobRow&, const std::u16string&, int First, int Last) override {
+// Progress and failures of the run as they happen, and each file's report when its row is
+// finished; files that were not converted are reported in their place between them.
+class TCliRunObserver : public TConvertObserver {
+public:
+    TCliRunObserver(TCliApp& AApp, const std::vector<TPlannedFile>& APlan,
+                    const std::vector<size_t>& ARowFile)
+        : FApp(AApp), FPlan(APlan), FRowFile(ARowFile) {}
+
+    void FileStarted(int Row, const TJobRow&, const std::u16string&, int First, int Last) override {
+        ReportUnconvertedBefore(FRowFile[static_cast<size_t>(Row)]);
+        FCurrent = &FPlan[FRowFile[static_cast<size_t>(Row)]];
         FTotal = Last >= First ? static_cast<long long>(Last) - First + 1 : 0;
         FDone = 0;
         Show();
@@ -62,25 +69,48 @@ public:
     }
     void PageFailed(int, int Page, int Code, const std::string& Reason) override {
         ++FDone;
-        FApp.ReportError(FFile, Page, Code, Reason);
+        FApp.ReportError(FCurrent->File, Page, Code, Reason);
         Show();
     }
     void FileFailed(int, int Code, const std::string& Reason) override {
-        FApp.ReportError(FFile, 0, Code, Reason);
+        FApp.ReportError(FCurrent->File, 0, Code, Reason);
     }
-    void FileFinished(int, const TFileResult&) override { FApp.ClearProgress(); }
+    void FileFinished(int Row, const TFileResult& Result) override {
+        FApp.ClearProgress();
+        const size_t File = FRowFile[static_cast<size_t>(Row)];
+        FApp.ReportConverted(FPlan[File], Result);
+        FNextFile = File + 1;
+    }
+    // Reports the files before File that had no row.
+    void ReportUnconvertedBefore(size_t File) {
+        for (; FNextFile < File; ++FNextFile) {
+            const TPlannedFile& P = FPlan[FNextFile];
+            if (P.FailCode != cCodeNone)
+                FApp.ReportUnloaded(P);
+            else
+                FApp.ReportConverted(P, TFileResult());
+        }
+    }
 
 private:
     void Show() {
         if (!FApp.ProgressShown() || FDone >= FTotal) return;
-        FApp.ShowProgress(FCounter + FFile + ": page " + std::to_string(FDone + 1) + " of " +
-                          std::to_string(FTotal));
+        const std::string Counter = FPlan.size() > 1 ? "[" + std::to_string(FCurrent->Index) + "/" +
+                                                           std::to_string(FPlan.size()) + "] "
+                                                     : std::string();
+        FApp.ShowProgress(Counter + FCurrent->File + ": page " + std::to_string(FDone + 1) +
+                          " of " + std::to_string(FTotal));
     }
 
     TCliApp& FApp;
-    std::string FFile, FCounter;
+    const std::vector<TPlannedFile>& FPlan;
+    const std::vector<size_t>& FRowFile;
+    const TPlannedFile* FCurrent = nullptr;
+    size_t FNextFile = 0;
     long long FTotal = 0, FDone = 0;
 };
+
+namespace {
 
 // The first line of a file, without its line break.
 bool ReadFirstLine(const std::string& Name, std::string& Line, std::string& Error) {
@@ -132,14 +162,14 @@ void TCliApp::JsonLine(const std::string& Line) {
 }
 
 int TCliApp::Run() {
-    for (const std::string& File : FCmd.Files) {
-        ++FFileIndex;
-        if (FCmd.Info)
-            InfoFile(File);
-        else
-            ConvertFile(File);
-    }
-    if (!FCmd.Info) {
+    if (FCmd.Info) {
+        for (const std::string& File : FCmd.Files) InfoFile(File);
+    } else {
+        std::vector<TPlannedFile> Plan;
+        for (const std::string& File : FCmd.Files)
+            Plan.push_back(PrepareFile(File, static_cast<int>(Plan.size()) + 1));
+        ConvertPlanned(Plan);
+
         std::string Line = Count(static_cast<long long>(FCmd.Files.size()), "file", "files") +
                            ", " + Count(FPagesWritten, "page", "pages") + " written";
         if (FPagesFailed > 0) Line += ", " + Count(FPagesFailed, "page", "pages") + " failed";
@@ -219,72 +249,96 @@ TLoadResult TCliApp::AskForPassword(const std::u16string& Path, const std::strin
     return Refused;
 }
 
-void TCliApp::ConvertFile(const std::string& File) {
-    TJsonObject J;
-    J.Str("file", File);
-    // A file that cannot even be loaded: nothing is written for it.
-    auto FailWhole = [&](int Code, const std::string& Reason) {
-        ReportError(File, 0, Code, Reason);
-        ++FFilesFailed;
-        J.Null("output_dir").Int("pages_written", 0).Raw("failed_pages", "[]");
-        J.Raw("error", ErrorJson(Code, Reason));
-        JsonLine(J.Text());
-        Summary(File + ": not converted: " + Reason);
+TPlannedFile TCliApp::PrepareFile(const std::string& File, int Index) {
+    TPlannedFile P;
+    P.File = File;
+    P.Index = Index;
+    auto Fail = [&](int Code, const std::string& Reason) {
+        P.FailCode = Code;
+        P.FailReason = Reason;
+        return P;
     };
 
     bool Valid = true;
     const std::u16string Path = UTF8ToUTF16(File, &Valid);
-    if (!Valid) return FailWhole(cCodeUnreadable, "the file name is not valid UTF-8");
-    if (!FileExistsUTF16(Path)) return FailWhole(cCodeUnreadable, "no such file");
+    if (!Valid) return Fail(cCodeUnreadable, "the file name is not valid UTF-8");
+    if (!FileExistsUTF16(Path)) return Fail(cCodeUnreadable, "no such file");
 
     std::u16string Password = FPassword;
     TLoadResult Load = FEngine.LoadDocument(Path, Password);
     if (Load.Code == cCodePassword) Load = AskForPassword(Path, File, Password, Load);
     if (Load.Code != cCodeNone)
-        return FailWhole(Load.Code, Load.Message.empty() ? DefaultReason(Load.Code) : Load.Message);
+        return Fail(Load.Code, Load.Message.empty() ? DefaultReason(Load.Code) : Load.Message);
 
-    TJobRow Row;
-    Row.FileName = Path;
-    Row.PageCount = Load.PageCount;
-    Row.Password = Password;
+    P.PageCount = Load.PageCount;
+    P.Row.FileName = Path;
+    P.Row.PageCount = Load.PageCount;
+    P.Row.Password = Password;
     // Pages beyond the document are reported once for the whole stretch and
     // not asked for: a range like 1-1000000000 must not mean a billion calls.
-    int BeyondFirst = 0, BeyondLast = 0;
-    bool Convert = true;
+    P.Convert = true;
     if (FCmd.AllPages) {
-        Row.RangeText = cAllPages;
+        P.Row.RangeText = cAllPages;
     } else {
         const int Last = std::min(FCmd.LastPage, Load.PageCount);
         if (FCmd.LastPage > Load.PageCount) {
-            BeyondFirst = std::max(FCmd.FirstPage, Load.PageCount + 1);
-            BeyondLast = FCmd.LastPage;
+            P.BeyondFirst = std::max(FCmd.FirstPage, Load.PageCount + 1);
+            P.BeyondLast = FCmd.LastPage;
         }
-        Convert = FCmd.FirstPage <= Last;
-        Row.RangeText = FormatPageRange(FCmd.FirstPage, Last);
+        P.Convert = FCmd.FirstPage <= Last;
+        P.Row.RangeText = FormatPageRange(FCmd.FirstPage, Last);
     }
+    return P;
+}
 
-    TFileResult Result;
-    if (Convert) {
+int TCliApp::WorkerCount() const {
+    if (FCmd.Jobs > 0) return FCmd.Jobs;
+    const unsigned Cores = std::thread::hardware_concurrency();
+    return Cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(Cores, cMaxJobs));
+}
+
+void TCliApp::ConvertPlanned(const std::vector<TPlannedFile>& Plan) {
+    TJobList Rows;
+    std::vector<size_t> RowFile;
+    for (size_t I = 0; I < Plan.size(); ++I) {
+        if (!Plan[I].Convert) continue;
+        Rows.push_back(Plan[I].Row);
+        RowFile.push_back(I);
+    }
+    TCliRunObserver Observer(*this, Plan, RowFile);
+    if (!Rows.empty()) {
         TConvertRunner Runner(FEngine);
         Runner.SetOutputFolder(UTF8ToUTF16(FCmd.OutputDir));
         Runner.SetOutputEncoding(FCmd.Encoding);
         Runner.SetOptions(FCmd.Records ? 2 : 0);
-        const std::string Counter =
-            FCmd.Files.size() > 1
-                ? "[" + std::to_string(FFileIndex) + "/" + std::to_string(FCmd.Files.size()) + "] "
-                : std::string();
-        TCliObserver Observer(*this, File, Counter);
+        Runner.SetWorkers(WorkerCount());
         Runner.SetObserver(&Observer);
         TStdoutPageWriter StdoutWriter(FIO.Out);
         if (FCmd.ToStdout) Runner.SetPageWriter(&StdoutWriter);
-        Result = Runner.CreatePDFDocument({Row}).Files.at(0);
+        Runner.CreatePDFDocument(Rows);
     }
-    if (!Result.Failed() && BeyondFirst > 0) {
+    Observer.ReportUnconvertedBefore(Plan.size());
+}
+
+void TCliApp::ReportUnloaded(const TPlannedFile& P) {
+    ReportError(P.File, 0, P.FailCode, P.FailReason);
+    ++FFilesFailed;
+    TJsonObject J;
+    J.Str("file", P.File);
+    J.Null("output_dir").Int("pages_written", 0).Raw("failed_pages", "[]");
+    J.Raw("error", ErrorJson(P.FailCode, P.FailReason));
+    JsonLine(J.Text());
+    Summary(P.File + ": not converted: " + P.FailReason);
+}
+
+void TCliApp::ReportConverted(const TPlannedFile& P, TFileResult Result) {
+    const std::string& File = P.File;
+    if (!Result.Failed() && P.BeyondFirst > 0) {
         Result.Code = cCodeUnreadable;
-        Result.Reason = (BeyondFirst == BeyondLast ? "page " + std::to_string(BeyondFirst)
-                                                   : "pages " + std::to_string(BeyondFirst) + "-" +
-                                                         std::to_string(BeyondLast)) +
-                        " beyond the document, which has " + Count(Load.PageCount, "page", "pages");
+        Result.Reason = (P.BeyondFirst == P.BeyondLast ? "page " + std::to_string(P.BeyondFirst)
+                                                       : "pages " + std::to_string(P.BeyondFirst) +
+                                                             "-" + std::to_string(P.BeyondLast)) +
+                        " beyond the document, which has " + Count(P.PageCount, "page", "pages");
         ReportError(File, 0, Result.Code, Result.Reason);
     }
 
@@ -292,6 +346,8 @@ void TCliApp::ConvertFile(const std::string& File) {
     FPagesFailed += static_cast<long long>(Result.FailedPages.size());
     if (Result.Failed()) ++FFilesFailed;
 
+    TJsonObject J;
+    J.Str("file", File);
     const std::string Dir = UTF16ToUTF8(Result.OutputDir);
     if (Dir.empty())
         J.Null("output_dir");

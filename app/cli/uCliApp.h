@@ -11,6 +11,7 @@
 
 #include "cli/uCommandLine.h"
 #include "core/uConvertEngine.h"
+#include "core/uConvertRunner.h"
 
 namespace Orvane {
 
@@ -35,6 +36,21 @@ inline constexpr int cExitUsage = 2;
 int CliMain(const std::vector<std::string>& Args, const TCliIO& IO,
             TConvertEngine* Engine = nullptr);
 
+// A file of the command line between loading and reporting: what loading it told, and the
+// row that converts it.
+struct TPlannedFile {
+    std::string File; // as given
+    int Index = 0;    // its place among the files, from 1
+    // Loading failed: nothing is converted and this is the reason.
+    int FailCode = cCodeNone;
+    std::string FailReason;
+    bool Convert = false; // Row goes to the runner
+    TJobRow Row;
+    int PageCount = 0;
+    // Pages asked for beyond the document, reported once for the stretch.
+    int BeyondFirst = 0, BeyondLast = 0;
+};
+
 class TCliApp {
 public:
     TCliApp(TConvertEngine& AEngine, const TCommandLine& ACmd, const TCliIO& AIO,
@@ -51,8 +67,17 @@ public:
     bool ProgressShown() const { return FCmd.Quiet ? false : FIO.StderrTerminal; }
 
 private:
+    friend class TCliRunObserver;
     void InfoFile(const std::string& File);
-    void ConvertFile(const std::string& File);
+    // Loads the file for its page count and password; nothing is printed yet, so that the
+    // files are reported in their order however the conversion is spread over workers.
+    TPlannedFile PrepareFile(const std::string& File, int Index);
+    // Converts every planned row in one run and reports each file in order.
+    void ConvertPlanned(const std::vector<TPlannedFile>& Plan);
+    // A file that could not be loaded: nothing was written for it.
+    void ReportUnloaded(const TPlannedFile& Planned);
+    void ReportConverted(const TPlannedFile& Planned, TFileResult Result);
+    int WorkerCount() const;
     // Asks on the terminal for the password of a file that refused the one
     // it was given; the load result with the password that worked, or the
     // refusal.
@@ -70,7 +95,6 @@ private:
     std::u16string FTypedPassword;
     bool FAnyFailure = false;
     bool FProgressOnScreen = false;
-    int FFileIndex = 0;
     int FFilesFailed = 0;
     long long FPagesWritten = 0;
     long long FPagesFailed = 0;

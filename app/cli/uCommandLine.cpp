@@ -87,8 +87,8 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
             HasValue = true;
         }
         static const char* const cTakesValue[] = {
-            "-o", "--output-dir", "-p",         "--pages",
-            "-e", "--encoding",   "--password", "--password-file"};
+            "-o",         "--output-dir",    "-p", "--pages", "-e", "--encoding",
+            "--password", "--password-file", "-j", "--jobs"};
         bool NeedsValue = false;
         for (const char* T : cTakesValue) NeedsValue = NeedsValue || Name == T;
         if (NeedsValue && !HasValue) {
@@ -131,6 +131,14 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
                 return false;
             }
             Cmd.PasswordFile = Value;
+        } else if (Name == "-j" || Name == "--jobs") {
+            int Jobs = 0;
+            if (!PageNumber(Value, Jobs) || Jobs > cMaxJobs) {
+                Error = "jobs must be a number from 1 to " + std::to_string(cMaxJobs) + ": '" +
+                        Value + "'";
+                return false;
+            }
+            Cmd.Jobs = Jobs;
         } else if (Name == "--stdout") {
             Cmd.ToStdout = true;
         } else if (Name == "--records") {
@@ -211,6 +219,9 @@ Options:
       --json             machine-readable output on standard output instead of
                          the human summary: JSON Lines, one object per file in
                          the order given (see below)
+  -j, --jobs N           extract pages on N threads at once (default: one per
+                         processor); files and standard output come out
+                         exactly as with -j 1
   -q, --quiet            no progress display and no summary (errors are still
                          reported on standard error)
   -h, --help             show this help

@@ -8,6 +8,9 @@
 
 namespace Orvane {
 
+// More workers than this only cost memory: each holds a document of its own.
+inline constexpr int cMaxJobs = 64;
+
 struct TCommandLine {
     std::vector<std::string> Files; // as given, in order
     std::string OutputDir = ".";
@@ -22,6 +25,7 @@ struct TCommandLine {
     bool Info = false;
     bool Json = false;
     bool Quiet = false;
+    int Jobs = 0; // -j: workers extracting pages at once; 0 means one per processor
     bool Help = false;
     bool Version = false;
 };

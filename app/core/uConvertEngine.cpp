@@ -26,6 +26,17 @@ bool FileExistsUTF16(const std::u16string& FileName) {
     return !Ec && std::filesystem::exists(Status) && !std::filesystem::is_directory(Status);
 }
 
+TPDFLibraryEngine::TPDFLibraryEngine(TPDFLibrary& ALibrary) : FLibrary(ALibrary) {}
+
+TPDFLibraryEngine::TPDFLibraryEngine(std::unique_ptr<TPDFLibrary> AOwnLibrary)
+    : FOwnLibrary(std::move(AOwnLibrary)), FLibrary(*FOwnLibrary) {}
+
+TPDFLibraryEngine::~TPDFLibraryEngine() = default;
+
+std::unique_ptr<TConvertEngine> TPDFLibraryEngine::CreateWorker() {
+    return std::make_unique<TPDFLibraryEngine>(std::make_unique<TPDFLibrary>());
+}
+
 TLoadResult TPDFLibraryEngine::LoadDocument(const std::u16string& FileName,
                                             const std::u16string& Password) {
     TLoadResult Result;

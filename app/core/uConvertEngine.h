@@ -5,6 +5,7 @@
 // application wrapper; tests put a scripted engine in its place.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace Orvane {
@@ -53,22 +54,32 @@ public:
     virtual void BeginFile(const std::u16string& /*FileName*/, const std::u16string& /*Password*/) {
     }
     virtual void EndFile() {}
+    // A new engine of the same kind with state of its own, for a worker thread that extracts
+    // pages while this one is used elsewhere; nullptr when the engine cannot make one (the
+    // run then stays on one thread).
+    virtual std::unique_ptr<TConvertEngine> CreateWorker() { return nullptr; }
 };
 
 // The engine through the application wrapper. Not safe for concurrent use;
 // the wrapper is used by one thread at a time.
 class TPDFLibraryEngine : public TConvertEngine {
 public:
-    explicit TPDFLibraryEngine(TPDFLibrary& ALibrary) : FLibrary(ALibrary) {}
+    explicit TPDFLibraryEngine(TPDFLibrary& ALibrary);
+    // An engine over a wrapper of its own.
+    explicit TPDFLibraryEngine(std::unique_ptr<TPDFLibrary> AOwnLibrary);
+    ~TPDFLibraryEngine() override;
     TLoadResult LoadDocument(const std::u16string& FileName,
                              const std::u16string& Password) override;
     TPageResult ExtractPage(const std::u16string& FileName, const std::u16string& Password,
                             int Page, int Options) override;
     void BeginFile(const std::u16string& FileName, const std::u16string& Password) override;
     void EndFile() override;
+    // Each worker gets a wrapper of its own: wrappers share nothing but read-only tables.
+    std::unique_ptr<TConvertEngine> CreateWorker() override;
     TPDFLibrary& Library() { return FLibrary; }
 
 private:
+    std::unique_ptr<TPDFLibrary> FOwnLibrary; // set when the engine made its own wrapper
     TPDFLibrary& FLibrary;
     // The file kept open between BeginFile and EndFile, with its password.
     bool FFileOpen = false;

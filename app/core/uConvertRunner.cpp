@@ -8,6 +8,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "core/uPagePipeline.h"
+
 namespace Orvane {
 
 namespace {
@@ -133,14 +135,46 @@ void TConvertRunner::GetPageRange(const TJobRow& Row, int& First, int& Last) {
     Last = StrToIntDef(Row.RangeText.substr(Dash + 1), 1);
 }
 
+namespace {
+
+int64_t PagesInJob(const TJobList& Rows) {
+    int64_t Pages = 0;
+    for (const TJobRow& Row : Rows) {
+        int First = 1, Last = 0;
+        TConvertRunner::GetPageRange(Row, First, Last);
+        if (First <= Last) Pages += static_cast<int64_t>(Last) - First + 1;
+    }
+    return Pages;
+}
+
+} // namespace
+
 TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
+    std::unique_ptr<TPageSource> Source;
+    if (FWorkers > 1 && PagesInJob(Rows) > 1) {
+        try {
+            std::vector<std::unique_ptr<TConvertEngine>> Engines;
+            for (int I = 0; I < FWorkers; ++I) {
+                std::unique_ptr<TConvertEngine> Worker = FEngine.CreateWorker();
+                if (!Worker) break;
+                Engines.push_back(std::move(Worker));
+            }
+            if (Engines.size() > 1)
+                Source = std::make_unique<TPagePipeline>(Rows, std::move(Engines), FOptions);
+        } catch (const std::exception&) {
+            // No memory or no threads for the workers: the caller's thread does it all.
+            Source.reset();
+        }
+    }
+    if (!Source) Source = std::make_unique<TEnginePageSource>(FEngine, FOptions);
+
     TRunSummary Summary;
     Summary.Files.resize(Rows.size());
     for (size_t I = 0; I < Rows.size(); ++I) {
         const int Index = static_cast<int>(I);
         TFileResult& Result = Summary.Files[I];
         try {
-            ConvertRow(Index, Rows[I], Result);
+            ConvertRow(Index, Rows[I], Result, *Source);
         } catch (const std::exception& E) {
             // Anything unforeseen (running out of memory included) fails this
             // row only.
@@ -157,7 +191,16 @@ TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
     return Summary;
 }
 
-void TConvertRunner::ConvertRow(int Index, const TJobRow& Row, TFileResult& Result) {
+void TConvertRunner::ConvertRow(int Index, const TJobRow& Row, TFileResult& Result,
+                                TPageSource& Source) {
+    // However the row ends, the source hears of it: it closes the file, or drops the pages
+    // its workers extracted ahead for a row that failed.
+    struct TRowScope {
+        TPageSource& Source;
+        int Index;
+        ~TRowScope() { Source.EndRow(Index); }
+    } RowScope{Source, Index};
+
     int First = 1, Last = 0;
     GetPageRange(Row, First, Last);
 
@@ -194,21 +237,12 @@ void TConvertRunner::ConvertRow(int Index, const TJobRow& Row, TFileResult& Resu
     }
 
     // The engine may keep the file open from the first page to the last of this row.
-    struct TFileScope {
-        TConvertEngine* Engine = nullptr;
-        ~TFileScope() {
-            if (Engine) Engine->EndFile();
-        }
-    } FileScope;
-    if (First <= Last) {
-        FEngine.BeginFile(Row.FileName, Row.Password);
-        FileScope.Engine = &FEngine;
-    }
+    if (First <= Last) Source.BeginRow(Index, Row);
 
     // A 64-bit counter: a range ending at the largest int must still end.
     for (int64_t P64 = First; P64 <= Last; ++P64) {
         const int Page = static_cast<int>(P64);
-        TPageResult Text = FEngine.ExtractPage(Row.FileName, Row.Password, Page, FOptions);
+        TPageResult Text = Source.Page(Index, Row, Page);
         int Code = Text.Code;
         std::string Reason = Text.Message;
         // The engine answers a page the document does not have with empty

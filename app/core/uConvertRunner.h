@@ -17,6 +17,8 @@
 
 namespace Orvane {
 
+class TPageSource;
+
 // A folder or page file that could not be made.
 class EConvertError : public EPDFError {
 public:
@@ -98,6 +100,12 @@ public:
     // Replaces the per-file folders and page files; nullptr restores them.
     TPageWriter* PageWriter() const { return FPageWriter; }
     void SetPageWriter(TPageWriter* Value) { FPageWriter = Value; }
+    // Engines extracting pages at the same time, each made by the engine's CreateWorker() and
+    // run on a thread of its own, while the caller's thread writes the pages in order. Files,
+    // standard output and observer calls come out exactly as with 1 (the default), which
+    // converts on the caller's thread alone, as does an engine that makes no workers.
+    int Workers() const { return FWorkers; }
+    void SetWorkers(int Value) { FWorkers = Value < 1 ? 1 : Value; }
 
     // Converts every row in order. A row that fails (its file missing, its
     // folder or a page file not writable) is reported and the run goes on
@@ -116,7 +124,7 @@ public:
     static void GetPageRange(const TJobRow& Row, int& First, int& Last);
 
 private:
-    void ConvertRow(int Index, const TJobRow& Row, TFileResult& Result);
+    void ConvertRow(int Index, const TJobRow& Row, TFileResult& Result, TPageSource& Source);
 
     TConvertEngine& FEngine;
     std::u16string FOutputFolder;
@@ -124,6 +132,7 @@ private:
     int FOptions = 0;
     TConvertObserver* FObserver = nullptr;
     TPageWriter* FPageWriter = nullptr;
+    int FWorkers = 1;
 };
 
 // The page file's bytes: the encoding's byte-order mark, then the text.

@@ -1,6 +1,8 @@
 #include "gui/uConvertThread.h"
 
+#include <algorithm>
 #include <exception>
+#include <thread>
 
 namespace Orvane {
 
@@ -32,6 +34,9 @@ void TConvertThread::run() {
     Runner.SetOutputFolder(FOutputFolder);
     Runner.SetOutputEncoding(FEncoding);
     Runner.SetObserver(this);
+    // Pages are extracted on one worker per processor; the pages are still written, and the
+    // progress signals sent, in order from this thread.
+    Runner.SetWorkers(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     try {
         FSummary = Runner.CreatePDFDocument(FRows);
     } catch (const std::exception& E) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <map>
+
 #include "core/CoreTestUtil.h"
 
 using namespace CoreTest;
@@ -213,6 +216,53 @@ TEST_F(CliWithEngine, Records) {
     EXPECT_EQ(Records.Status, 0) << Records.Err;
     EXPECT_TRUE(Contains(Records.Out, "First page"));
     EXPECT_NE(Records.Out, Plain.Out);
+}
+
+// Every file tree after a conversion, path by path.
+std::map<std::string, std::string> Tree(const fs::path& Root) {
+    std::map<std::string, std::string> Files;
+    for (const auto& E : fs::recursive_directory_iterator(Root))
+        Files[fs::relative(E.path(), Root).string()] =
+            E.is_regular_file() ? ReadBytes(E.path()) : "<dir>";
+    return Files;
+}
+
+// Pages extracted on several workers come out byte for byte as on one: every PDF fixture
+// (the hostile ones have suites of their own) and, when the public corpus is beside the
+// project, documents of many pages with object streams, encryption, composite fonts and a
+// damaged cross-reference table.
+TEST_F(CliWithEngine, WorkersGiveTheSameOutputAsOne) {
+    std::vector<std::string> Files;
+    for (const auto& E : fs::recursive_directory_iterator(PDF_FIXTURES_DIR))
+        if (E.path().extension() == ".pdf" &&
+            E.path().string().find("/hostile/") == std::string::npos)
+            Files.push_back(E.path().string());
+    std::sort(Files.begin(), Files.end());
+    for (const char* Id :
+         {"deb-tl-lang-japanese-pxrubrica", "pdfplumber-chelsea-pdta", "opf-303226",
+          "pdfminer-dmca", "pymupdf-test-3820", "qpdf-v4", "pdfjs-tamreview"}) {
+        const fs::path Corpus =
+            fs::path(PDF_SHARED_DIR) / "corpus/files" / (std::string(Id) + ".pdf");
+        if (fs::exists(Corpus)) Files.push_back(Corpus.string());
+    }
+
+    auto With = [&](std::vector<std::string> Args, const char* Jobs) {
+        Args.insert(Args.end(), {"-j", Jobs});
+        Args.insert(Args.end(), Files.begin(), Files.end());
+        return Args;
+    };
+    const TRun One = RunTool(Dir, With({"-q", "--stdout"}, "1"));
+    const TRun Three = RunTool(Dir, With({"-q", "--stdout"}, "3"));
+    EXPECT_EQ(Three.Status, One.Status);
+    EXPECT_TRUE(Three.Out == One.Out) << Three.Out.size() << " bytes vs " << One.Out.size();
+    EXPECT_EQ(Three.Err, One.Err);
+
+    TScratchDir Other;
+    const TRun JsonOne = RunTool(Dir, With({"--json", "-e", "unicode", "-o", "out"}, "1"));
+    const TRun JsonTwo = RunTool(Other, With({"--json", "-e", "unicode", "-o", "out"}, "2"));
+    EXPECT_EQ(JsonTwo.Out, JsonOne.Out);
+    EXPECT_EQ(JsonTwo.Err, JsonOne.Err);
+    EXPECT_TRUE(Tree(Other.Path() / "out") == Tree(Dir.Path() / "out"));
 }
 
 } // namespace

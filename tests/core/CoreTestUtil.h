@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,10 @@ public:
     std::vector<int> OptionsSeen;
     // Give a page the document does not have a reason (still code 0).
     bool ExplainMissingPages = false;
+    // Pages whose extraction raises, as running out of memory would.
+    std::set<std::pair<std::u16string, int>> Raising;
+    // CreateWorker makes copies of this engine (knowing the same documents) when set.
+    bool MakesWorkers = false;
 
     Orvane::TLoadResult LoadDocument(const std::u16string& FileName,
                                      const std::u16string& Password) override {
@@ -100,6 +106,7 @@ public:
                                     int Page, int Options) override {
         Extracted.emplace_back(FileName, Page);
         OptionsSeen.push_back(Options);
+        if (Raising.count({FileName, Page})) throw std::runtime_error("engine out of memory");
         Orvane::TPageResult R;
         const TFakeDoc* D = Find(FileName);
         if (!D || D->Unreadable) {
@@ -114,6 +121,15 @@ public:
             R.Message = "page " + std::to_string(Page) + " is not in the page tree";
         }
         return R;
+    }
+
+    std::unique_ptr<Orvane::TConvertEngine> CreateWorker() override {
+        if (!MakesWorkers) return nullptr;
+        auto Worker = std::make_unique<TFakeEngine>();
+        Worker->Docs = Docs;
+        Worker->ExplainMissingPages = ExplainMissingPages;
+        Worker->Raising = Raising;
+        return Worker;
     }
 
 private:

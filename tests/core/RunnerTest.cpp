@@ -2,6 +2,8 @@
 // failures that stay with their row.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "CoreTestUtil.h"
 #include "core/uConvertRunner.h"
 
@@ -298,6 +300,120 @@ TEST_F(RunnerTest, PageWriterReplacesFoldersAndOptionsReachTheEngine) {
     EXPECT_FALSE(fs::exists(Out));
     EXPECT_EQ(S.Files[0].OutputDir, u"<collected>");
     EXPECT_EQ(Engine.OptionsSeen, (std::vector<int>{2, 2}));
+}
+
+// The same job on worker threads and on the caller's thread alone must leave the same trace:
+// folders and page files, observer calls in their order, the summary, and what a page writer
+// receives, also when rows fail before, during and after their pages.
+class RunnerWorkersTest : public RunnerTest {
+protected:
+    struct TTrace {
+        std::vector<std::string> Log;
+        std::vector<std::string> Written;
+        std::map<std::string, std::string> Files;
+        std::string Summary;
+    };
+
+    TJobList Job() {
+        Engine.ExplainMissingPages = true;
+        TJobList Rows = {Row("ten.pdf", 10), Row("three.pdf", 3, u"2-3")};
+        TJobRow Missing;
+        Missing.FileName = UTF8ToUTF16((Scratch.Path() / "in" / "gone.pdf").string());
+        Missing.RangeText = u"1-4";
+        Rows.push_back(Missing);
+        Rows.push_back(Row("ten.pdf", 10, u"5-9"));
+        TJobRow Locked = Row("locked.pdf", 3);
+        Engine.Docs[Locked.FileName].Encrypted = true;
+        Locked.Password = u"wrong";
+        Rows.push_back(Locked);
+        const TJobRow Raises = Row("raises.pdf", 12);
+        Engine.Raising.insert({Raises.FileName, 5});
+        Rows.push_back(Raises);
+        Rows.push_back(Row("short.pdf", 12, u"1-20"));
+        Rows.push_back(Row("long.pdf", 75));
+        Rows.push_back(Row("one.pdf", 1));
+        return Rows;
+    }
+
+    TTrace Run(const TJobList& Rows, int Workers, const std::string& Folder,
+               TPageWriter* Writer = nullptr) {
+        TConvertRunner R(Engine);
+        const fs::path Dir = Scratch.Path() / Folder;
+        R.SetOutputFolder(UTF8ToUTF16(Dir.string()));
+        R.SetOutputEncoding(oeUnicode);
+        R.SetWorkers(Workers);
+        R.SetPageWriter(Writer);
+        TLogObserver Log;
+        R.SetObserver(&Log);
+        const TRunSummary S = R.CreatePDFDocument(Rows);
+        TTrace T;
+        T.Log = Log.Log;
+        for (const TFileResult& F : S.Files) {
+            T.Summary += std::to_string(F.PagesWritten) + "/" + std::to_string(F.Code) + " " +
+                         F.Reason + " [";
+            for (const TPageFailure& P : F.FailedPages)
+                T.Summary +=
+                    std::to_string(P.Page) + ":" + std::to_string(P.Code) + ":" + P.Reason + " ";
+            T.Summary += "]\n";
+        }
+        if (fs::exists(Dir))
+            for (const auto& E : fs::recursive_directory_iterator(Dir))
+                T.Files[fs::relative(E.path(), Dir).string()] =
+                    E.is_regular_file() ? ReadBytes(E.path()) : "<dir>";
+        return T;
+    }
+};
+
+TEST_F(RunnerWorkersTest, FoldersAndPagesAsWithOneEngine) {
+    const TJobList Rows = Job();
+    const TTrace One = Run(Rows, 1, "one");
+    const size_t OnCaller = Engine.Extracted.size();
+    Engine.MakesWorkers = true;
+    for (int Workers : {2, 3, 8}) {
+        const TTrace Many = Run(Rows, Workers, "one");
+        EXPECT_EQ(Many.Log, One.Log) << Workers;
+        EXPECT_EQ(Many.Summary, One.Summary) << Workers;
+        // The second run got folders "ten_2", ... so compare with a run of its own kind.
+        fs::remove_all(Scratch.Path() / "one");
+        const TTrace Fresh = Run(Rows, Workers, "one");
+        EXPECT_EQ(Fresh.Files, One.Files) << Workers;
+        fs::remove_all(Scratch.Path() / "one");
+    }
+    // The workers did the extracting, not the caller's engine.
+    EXPECT_EQ(Engine.Extracted.size(), OnCaller);
+    EXPECT_NE(One.Summary.find("engine out of memory"), std::string::npos);
+    EXPECT_NE(One.Files.count("long/75.txt"), 0u);
+}
+
+TEST_F(RunnerWorkersTest, PageWriterSeesTheSameSequenceAndItsFailureStopsOnlyItsRow) {
+    struct TCollect : TPageWriter {
+        std::vector<std::string>* Got = nullptr;
+        int Rows = 0;
+        std::u16string BeginFile(const TJobRow&) override {
+            ++Rows;
+            return u"<out>";
+        }
+        void WritePage(int Page, const std::u16string& Text) override {
+            Got->push_back(std::to_string(Rows) + "." + std::to_string(Page) + "=" +
+                           UTF16ToUTF8(Text));
+            // The eighth row's output breaks on its page 30.
+            if (Rows == 8 && Page == 30) throw EConvertError("disk full");
+        }
+    };
+    const TJobList Rows = Job();
+    std::vector<std::string> GotOne, GotMany;
+    TCollect W1;
+    W1.Got = &GotOne;
+    const TTrace One = Run(Rows, 1, "x", &W1);
+    Engine.MakesWorkers = true;
+    TCollect W3;
+    W3.Got = &GotMany;
+    const TTrace Many = Run(Rows, 3, "x", &W3);
+    EXPECT_EQ(GotMany, GotOne);
+    EXPECT_EQ(Many.Log, One.Log);
+    EXPECT_EQ(Many.Summary, One.Summary);
+    EXPECT_NE(One.Summary.find("disk full"), std::string::npos);
+    EXPECT_EQ(GotOne.back(), "9.1=Page 1");
 }
 
 } // namespace
