@@ -113,18 +113,16 @@ int TPDFFontCollection::FindFontIndex(int ObjNum) const {
 }
 
 void TPDFFontCollection::RebuildMap() {
-    if (FMapObjNum.size() == FFontData.size()) return;
-    std::vector<std::pair<int, int>> Map;
-    Map.reserve(FFontData.size());
-    for (size_t I = 0; I < FMapObjNum.size(); ++I) Map.emplace_back(FMapObjNum[I], FMapIndex[I]);
-    for (size_t I = FMapObjNum.size(); I < FFontData.size(); ++I)
-        Map.emplace_back(FFontData[I]->ObjNum, static_cast<int>(I));
-    std::sort(Map.begin(), Map.end());
-    FMapObjNum.resize(Map.size());
-    FMapIndex.resize(Map.size());
-    for (size_t I = 0; I < Map.size(); ++I) {
-        FMapObjNum[I] = Map[I].first;
-        FMapIndex[I] = Map[I].second;
+    // Records join one at a time, each with a higher index than all before it: putting each
+    // new one in its place keeps the map in (object number, index) order without sorting it
+    // all again. A document with thousands of fonts made that sort the largest cost of the
+    // whole conversion.
+    for (size_t I = FMapObjNum.size(); I < FFontData.size(); ++I) {
+        const int ObjNum = FFontData[I]->ObjNum;
+        const auto At = static_cast<std::ptrdiff_t>(
+            std::upper_bound(FMapObjNum.begin(), FMapObjNum.end(), ObjNum) - FMapObjNum.begin());
+        FMapObjNum.insert(FMapObjNum.begin() + At, ObjNum);
+        FMapIndex.insert(FMapIndex.begin() + At, static_cast<int>(I));
     }
 }
 
