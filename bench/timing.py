@@ -1,24 +1,40 @@
 #!/usr/bin/env python3
 """The timing half of bench/run-bench: runs each tool on each file in turn (one warm-up, then
 RUNS rounds, the tools interleaved so that drift of a shared machine hits them alike), and
-prints the median wall time as pages per second, our ratio to the fastest peer, our peak
-resident memory, the 1,000 -> 2,000 page scaling and the bare inflate floor."""
+prints the median wall time as pages per second, our ratio to the fastest peer with one and
+with two workers, our peak resident memory, the 1,000 -> 2,000 page scaling and the bare
+inflate floor of the page content streams."""
 import argparse
+import base64
+import json
 import os
-import re
 import statistics
 import subprocess
+import tempfile
 import time
 import zlib
 
+GNU_TIME = "/usr/bin/time"
 
-def run_once(cmd):
+
+def run_once(cmd, measure_rss):
+    """Wall seconds, peak resident MiB of the command itself (through GNU time: a Python
+    parent's own high-water mark would leak into ru_maxrss of its child) and exit code."""
+    rss = 0.0
+    if measure_rss:
+        with tempfile.NamedTemporaryFile(mode="r") as out:
+            start = time.perf_counter()
+            code = subprocess.call([GNU_TIME, "-f", "%M", "-o", out.name] + cmd,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wall = time.perf_counter() - start
+            try:
+                rss = int(out.read().strip().splitlines()[-1]) / 1024.0
+            except (ValueError, IndexError):
+                rss = 0.0
+        return wall, rss, code
     start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    return wall, usage.ru_maxrss / 1024.0, proc.returncode
+    code = subprocess.call(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start, rss, code
 
 
 def page_count(path):
@@ -29,25 +45,35 @@ def page_count(path):
         return 0
 
 
-STREAM = re.compile(rb"/FlateDecode[^>]*>>\s*stream\r?\n|/Filter\s*\[\s*/FlateDecode\s*\][^>]*>>\s*stream\r?\n")
-
-
 def inflate_floor(path):
-    """Seconds to inflate every Flate stream of the file (fonts and images included, so an
-    upper bound of the content streams' share), bytes located beforehand."""
-    data = open(path, "rb").read()
+    """Seconds to inflate the Flate content streams of every page (qpdf locates them and hands
+    over their raw bytes beforehand), the least any converter must spend on the document."""
+    out = subprocess.run(["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf",
+                          "--decode-level=none", "--json-stream-data=inline", path],
+                         capture_output=True)
+    try:
+        doc = json.loads(out.stdout)
+    except ValueError:
+        return 0.0
+    objects = doc["qpdf"][1]
     pieces = []
-    for m in STREAM.finditer(data):
-        end = data.find(b"endstream", m.end())
-        if end > 0:
-            pieces.append(data[m.end():end])
-    start = time.perf_counter()
-    for p in pieces:
-        try:
-            zlib.decompressobj().decompress(p)
-        except zlib.error:
-            pass
-    return time.perf_counter() - start
+    for page in doc["pages"]:
+        for ref in page["contents"]:
+            stream = objects.get("obj:" + ref, {}).get("stream", {})
+            filters = stream.get("dict", {}).get("/Filter")
+            if filters == "/FlateDecode" or filters == ["/FlateDecode"]:
+                pieces.append(base64.b64decode(stream.get("data", "")))
+    best = None
+    for _ in range(3):
+        start = time.perf_counter()
+        for p in pieces:
+            try:
+                zlib.decompressobj().decompress(p)
+            except zlib.error:
+                pass
+        took = time.perf_counter() - start
+        best = took if best is None else min(best, took)
+    return best or 0.0
 
 
 def main():
@@ -56,44 +82,52 @@ def main():
     ap.add_argument("--pdf2text", required=True)
     ap.add_argument("files", nargs="+")
     a = ap.parse_args()
+    ours = ["pdf2text-j1", "pdf2text-j2"]
     tools = {
-        "pdf2text": lambda f: [a.pdf2text, "--stdout", f],
+        "pdf2text-j1": lambda f: [a.pdf2text, "-j", "1", "--stdout", f],
+        "pdf2text-j2": lambda f: [a.pdf2text, "-j", "2", "--stdout", f],
         "pdftotext": lambda f: ["pdftotext", "-raw", f, "-"],
         "mutool": lambda f: ["mutool", "draw", "-q", "-F", "txt", "-o", "-", f],
     }
-    ours_time = {}
-    print("%-34s %6s %10s %10s %10s %7s %8s %8s" % ("document", "pages", "pdf2text", "pdftotext",
-                                                     "mutool", "ratio", "ourMB", "floor×"))
+    times_of = {}
+    print("%-30s %5s %8s %8s %9s %7s %6s %6s %6s %6s %6s %6s" % (
+        "document", "pages", "ours-j1", "ours-j2", "pdftotext", "mutool", "r-j1", "r-j2",
+        "MB-j1", "MB-j2", "fl-j1", "fl-j2"))
     for f in a.files:
         pages = page_count(f)
         times = {t: [] for t in tools}
-        rss = 0.0
+        rss = {t: 0.0 for t in ours}
         codes = set()
         for r in range(a.runs + 1):
             for t, mk in tools.items():
-                wall, mb, code = run_once(mk(f))
+                wall, mb, code = run_once(mk(f), t in ours and r == 1)
                 if r == 0:
                     continue  # warm-up
                 times[t].append(wall)
-                if t == "pdf2text":
-                    rss = max(rss, mb)
+                if t in ours:
+                    rss[t] = max(rss[t], mb)
                     codes.add(code)
         med = {t: statistics.median(v) for t, v in times.items()}
         pps = {t: pages / med[t] if med[t] > 0 else 0 for t in tools}
         fastest_peer = max(pps["pdftotext"], pps["mutool"])
-        ratio = pps["pdf2text"] / fastest_peer if fastest_peer else 0
+        ratio = {t: pps[t] / fastest_peer if fastest_peer else 0 for t in ours}
         floor = inflate_floor(f)
-        ours_time[os.path.basename(f)] = med["pdf2text"]
-        print("%-34s %6d %10.0f %10.0f %10.0f %6.2fx %8.1f %7.1fx%s" % (
-            os.path.basename(f)[:34], pages, pps["pdf2text"], pps["pdftotext"], pps["mutool"], ratio,
-            rss, med["pdf2text"] / floor if floor > 0 else 0,
+        times_of[os.path.basename(f)] = med
+        print("%-30s %5d %8.0f %8.0f %9.0f %7.0f %5.2fx %5.2fx %6.1f %6.1f %5.1fx %5.1fx%s" % (
+            os.path.basename(f)[:30], pages, pps["pdf2text-j1"], pps["pdf2text-j2"],
+            pps["pdftotext"], pps["mutool"], ratio["pdf2text-j1"], ratio["pdf2text-j2"],
+            rss["pdf2text-j1"], rss["pdf2text-j2"],
+            med["pdf2text-j1"] / floor if floor > 0 else 0,
+            med["pdf2text-j2"] / floor if floor > 0 else 0,
             "" if codes <= {0} else "  (pdf2text exit %s)" % sorted(codes)))
-    print("(pages/s from the median wall time of %d runs; ratio = pdf2text / fastest peer; "
-          "floor× = our time / bare inflate of the Flate streams)" % a.runs)
+    print("(pages/s from the median wall time of %d runs; r = ours / fastest peer; MB = our peak "
+          "resident memory; fl = our time / bare inflate of the page content streams)" % a.runs)
     for kind in ("text-%d.pdf", "text-%d-objstm.pdf"):
-        t1, t2 = ours_time.get(kind % 1000), ours_time.get(kind % 2000)
+        t1, t2 = times_of.get(kind % 1000), times_of.get(kind % 2000)
         if t1 and t2:
-            print("scaling %s: 2,000 pages take %.2fx the time of 1,000" % (kind % 1000, t2 / t1))
+            print("scaling %s: 2,000 pages take %.2fx (j1) / %.2fx (j2) the time of 1,000" % (
+                kind % 1000, t2["pdf2text-j1"] / t1["pdf2text-j1"],
+                t2["pdf2text-j2"] / t1["pdf2text-j2"]))
 
 
 if __name__ == "__main__":

@@ -29,7 +29,13 @@ inline constexpr int cMaxPageTreeDepth = 1024;
 // and take the process down; the largest real content streams, fonts and
 // object streams stay far below this. Output beyond it is cut off as if the
 // encoded data ended there.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds (scripts/fuzz) cap lower: a bomb finds the same faults at 32 MiB, while a
+// 256 MiB stream under the sanitizers outlasts the fuzzer's time limit and ends its run.
+inline constexpr int64_t cMaxDecodedStreamSize = int64_t(32) << 20;
+#else
 inline constexpr int64_t cMaxDecodedStreamSize = int64_t(256) << 20;
+#endif
 
 // Highest object number accepted from cross-reference data; the format's own
 // practical limit is 8388607.
@@ -59,6 +65,10 @@ inline constexpr int cMaxSystemFontNames = 1024;
 // Decoded content of one page, all its content streams joined. Each stream is capped on its
 // own, but a page may list the same stream any number of times; this keeps the joined text
 // from multiplying that cap. Real pages stay below a few megabytes.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr int64_t cMaxPageContentSize = int64_t(32) << 20;
+#else
 inline constexpr int64_t cMaxPageContentSize = int64_t(256) << 20;
+#endif
 
 } // namespace Orvane
