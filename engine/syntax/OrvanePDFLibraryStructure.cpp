@@ -18,13 +18,37 @@ namespace {
 
 // Names shared by every dictionary of an owner instead of being made anew
 // for each key.
-constexpr std::array<std::string_view, 31> cCommonNames = {
-    "MediaBox",  "Length",   "CropBox",   "Type",      "Subtype",         "Name",
-    "Pages",     "Page",     "Parent",    "Font",      "Contents",        "BaseFont",
-    "PDF",       "Text",     "ImageB",    "ImageC",    "ImageI",          "Resources",
-    "ProcSet",   "ExtGState", "Type1",    "TrueType",  "WinAnsiEncoding", "Filter",
-    "FlateDecode", "Annot",  "URI",       "Goto",      "XYZ",             "iSBV",
-    "Brevadoc"};
+constexpr std::array<std::string_view, 31> cCommonNames = {"MediaBox",
+                                                           "Length",
+                                                           "CropBox",
+                                                           "Type",
+                                                           "Subtype",
+                                                           "Name",
+                                                           "Pages",
+                                                           "Page",
+                                                           "Parent",
+                                                           "Font",
+                                                           "Contents",
+                                                           "BaseFont",
+                                                           "PDF",
+                                                           "Text",
+                                                           "ImageB",
+                                                           "ImageC",
+                                                           "ImageI",
+                                                           "Resources",
+                                                           "ProcSet",
+                                                           "ExtGState",
+                                                           "Type1",
+                                                           "TrueType",
+                                                           "WinAnsiEncoding",
+                                                           "Filter",
+                                                           "FlateDecode",
+                                                           "Annot",
+                                                           "URI",
+                                                           "Goto",
+                                                           "XYZ",
+                                                           "iSBV",
+                                                           "Brevadoc"};
 
 bool IsCommonName(std::string_view Value) {
     return std::find(cCommonNames.begin(), cCommonNames.end(), Value) != cCommonNames.end();
@@ -66,8 +90,8 @@ void AppendCheckedUTF16(const std::u16string& Units, std::u16string& Out, bool D
         if (DropLeadingBOM && U == 0xFEFF && Out.size() == Start) continue;
         if (U >= 0xD800 && U <= 0xDBFF) {
             if (i + 1 < N && Units[i + 1] >= 0xDC00 && Units[i + 1] <= 0xDFFF) {
-                const uint32_t CP = 0x10000 + ((uint32_t(U) - 0xD800) << 10) +
-                                    (uint32_t(Units[i + 1]) - 0xDC00);
+                const uint32_t CP =
+                    0x10000 + ((uint32_t(U) - 0xD800) << 10) + (uint32_t(Units[i + 1]) - 0xDC00);
                 if (IsNonCharacter(CP)) {
                     Out.push_back(0xFFFD);
                 } else {
@@ -99,7 +123,9 @@ void AppendHexByte(std::string& Out, uint8_t B) {
 // ===========================================================================
 // Text strings
 
-char16_t PDFDocEncodingToUnicode(uint8_t Code) { return cPDFDocTable[Code]; }
+char16_t PDFDocEncodingToUnicode(uint8_t Code) {
+    return cPDFDocTable[Code];
+}
 
 std::u16string PDFTextStringToUnicode(std::string_view Bytes) {
     std::u16string Result;
@@ -190,9 +216,13 @@ std::string PDFDeflate(std::string_view Data) {
 // ===========================================================================
 // Objects
 
-void TPDFObject::Purge() { FOwner->RemoveObject(this); }
+void TPDFObject::Purge() {
+    FOwner->RemoveObject(this);
+}
 void TPDFObject::ShiftIndRef(int) {}
-bool TPDFObject::HasChild(const TPDFObject*) const { return false; }
+bool TPDFObject::HasChild(const TPDFObject*) const {
+    return false;
+}
 
 std::string TPDFNumeric::Output() const {
     const int Prec = std::clamp(FOwner ? FOwner->PDFPrecNum : 4, 0, 17);
@@ -248,7 +278,9 @@ std::string TPDFString::Output() const {
     return S;
 }
 
-std::u16string TPDFString::AsTextString() const { return PDFTextStringToUnicode(FValue); }
+std::u16string TPDFString::AsTextString() const {
+    return PDFTextStringToUnicode(FValue);
+}
 
 void TPDFString::SetToTextString(const std::u16string& Value) {
     FValue = UnicodeToPDFTextString(Value);
@@ -272,7 +304,10 @@ std::string TPDFName::Output() const {
         case '[':
         case ']':
         case '{':
-        case '}': S.push_back('#'); AppendHexByte(S, C); break;
+        case '}':
+            S.push_back('#');
+            AppendHexByte(S, C);
+            break;
         default:
             if (C <= 0x20 || C >= 0x7F) {
                 S.push_back('#');
@@ -325,7 +360,9 @@ bool TPDFArray::HasChild(const TPDFObject* AObject) const {
     return std::find(Items.begin(), Items.end(), AObject) != Items.end();
 }
 
-void TPDFArray::Add(TPDFObject* Value) { Items.push_back(Value); }
+void TPDFArray::Add(TPDFObject* Value) {
+    Items.push_back(Value);
+}
 
 void TPDFArray::Insert(int Index, TPDFObject* Value) {
     if (Index < 0 || Index > Count()) return;
@@ -362,8 +399,7 @@ void TPDFArray::DeleteObj(TPDFObject* Obj, bool ByOutput) {
 }
 
 void TPDFArray::Move(int Index, int NewPos) {
-    if (Index < 0 || Index >= Count() || NewPos < 0 || NewPos >= Count() || Index == NewPos)
-        return;
+    if (Index < 0 || Index >= Count() || NewPos < 0 || NewPos >= Count() || Index == NewPos) return;
     TPDFObject* Item = Items[static_cast<size_t>(Index)];
     Items.erase(Items.begin() + Index);
     Items.insert(Items.begin() + NewPos, Item);
@@ -573,7 +609,9 @@ void TPDFStream::Purge() {
     TPDFObject::Purge();
 }
 
-void TPDFStream::ShiftIndRef(int Offset) { FDictionary->ShiftIndRef(Offset); }
+void TPDFStream::ShiftIndRef(int Offset) {
+    FDictionary->ShiftIndRef(Offset);
+}
 
 bool TPDFStream::HasChild(const TPDFObject* AObject) const {
     return FDictionary->HasChild(AObject);
@@ -665,10 +703,18 @@ TPDFRectangle::TPDFRectangle(TPDFArray* AArray) {
     if (FURY->AsDouble() < FLLY->AsDouble()) std::swap(FLLY, FURY);
 }
 
-double TPDFRectangle::Left() const { return FLLX ? FLLX->AsDouble() : 0.0; }
-double TPDFRectangle::Bottom() const { return FLLY ? FLLY->AsDouble() : 0.0; }
-double TPDFRectangle::Right() const { return FURX ? FURX->AsDouble() : 0.0; }
-double TPDFRectangle::Top() const { return FURY ? FURY->AsDouble() : 0.0; }
+double TPDFRectangle::Left() const {
+    return FLLX ? FLLX->AsDouble() : 0.0;
+}
+double TPDFRectangle::Bottom() const {
+    return FLLY ? FLLY->AsDouble() : 0.0;
+}
+double TPDFRectangle::Right() const {
+    return FURX ? FURX->AsDouble() : 0.0;
+}
+double TPDFRectangle::Top() const {
+    return FURY ? FURY->AsDouble() : 0.0;
+}
 void TPDFRectangle::SetLeft(double Value) {
     if (FLLX) FLLX->SetTo(Value);
 }
@@ -697,7 +743,9 @@ double TPDFRectangle::GetDimension(TPDFDimension Dimension) const {
 // ===========================================================================
 // TPDFStructure
 
-TPDFStructure::TPDFStructure() { Clear(); }
+TPDFStructure::TPDFStructure() {
+    Clear();
+}
 
 TPDFStructure::~TPDFStructure() {
     // Free one by one so that a failing destructor cannot stop the rest.
@@ -730,9 +778,12 @@ template <class T, class... A> T* TPDFStructure::Make(A&&... Args) {
 }
 
 TPDFObject* TPDFStructure::AddObject(std::unique_ptr<TPDFObject> Obj) {
-    // Grow in large steps so that parsing a big object stream does not
-    // reallocate the registry per object.
-    if (Objects.capacity() - Objects.size() < 100) ReserveObjects(1000);
+    // The registry doubles as it fills. A fixed step of a thousand slots
+    // made every short-lived structure (one per fetched object) allocate
+    // eight kilobytes up front, and made a structure of a million objects
+    // copy its registry a thousand times over.
+    if (Objects.size() == Objects.capacity())
+        Objects.reserve(std::max<size_t>(32, Objects.capacity() * 2));
     Objects.push_back(std::move(Obj));
     return Objects.back().get();
 }
@@ -770,7 +821,9 @@ TPDFName* TPDFStructure::FindName(std::string_view Name) const {
     return nullptr;
 }
 
-TPDFNull* TPDFStructure::NewNull() { return Make<TPDFNull>(); }
+TPDFNull* TPDFStructure::NewNull() {
+    return Make<TPDFNull>();
+}
 
 TPDFBoolean* TPDFStructure::NewBoolean(bool Value) {
     auto* B = Make<TPDFBoolean>();
@@ -817,9 +870,13 @@ TPDFIndRef* TPDFStructure::NewIndirectRef(int ObjNum, int GenNum) {
     return R;
 }
 
-TPDFDictionary* TPDFStructure::NewDictionary() { return Make<TPDFDictionary>(); }
+TPDFDictionary* TPDFStructure::NewDictionary() {
+    return Make<TPDFDictionary>();
+}
 
-TPDFArray* TPDFStructure::NewArray() { return Make<TPDFArray>(); }
+TPDFArray* TPDFStructure::NewArray() {
+    return Make<TPDFArray>();
+}
 
 TPDFArray* TPDFStructure::NewArray(std::initializer_list<TPDFObject*> AItems) {
     auto* A = Make<TPDFArray>();
@@ -905,7 +962,9 @@ inline bool IsDelim(uint8_t C) {
     return C == '(' || C == ')' || C == '<' || C == '>' || C == '[' || C == ']' || C == '{' ||
            C == '/' || C == '%';
 }
-inline bool IsDigit(uint8_t C) { return C >= '0' && C <= '9'; }
+inline bool IsDigit(uint8_t C) {
+    return C >= '0' && C <= '9';
+}
 inline int HexValue(uint8_t C) {
     if (C >= '0' && C <= '9') return C - '0';
     if (C >= 'a' && C <= 'f') return C - 'a' + 10;
@@ -1268,16 +1327,30 @@ TPDFObject* TPDFStructure::Decode(std::string_view Source) {
 
 std::string TPDFStructure::DecodeString(std::string_view Source) {
     std::string Out;
-    if (Source.size() < 2) return Out;
+    DecodeString(Source, Out);
+    return Out;
+}
+
+void TPDFStructure::DecodeString(std::string_view Source, std::string& Out) {
+    Out.clear();
+    if (Source.size() < 2) return;
     const std::string_view Body = Source.substr(1, Source.size() - 2);
     const size_t N = Body.size();
-    Out.reserve(N);
-    for (size_t K = 0; K < N; ++K) {
-        const char C = Body[K];
-        if (C != '\\') {
-            Out.push_back(C);
-            continue;
-        }
+    // The result is never longer than the body: it is written in place
+    // and cut to its length at the end. Runs without a backslash, nearly
+    // all of a typical string, go over in one copy.
+    Out.resize(N);
+    char* W = Out.data();
+    const char* B = Body.data();
+    size_t K = 0;
+    while (K < N) {
+        const void* Esc = std::memchr(B + K, '\\', N - K);
+        const size_t Run = (Esc ? static_cast<size_t>(static_cast<const char*>(Esc) - B) : N) - K;
+        std::memcpy(W, B + K, Run);
+        W += Run;
+        K += Run;
+        if (K >= N) break;
+        // Body[K] is a backslash.
         if (K + 1 >= N) break; // a trailing backslash is dropped
         const char E = Body[K + 1];
         if (E >= '0' && E <= '7') {
@@ -1286,51 +1359,82 @@ std::string TPDFStructure::DecodeString(std::string_view Source) {
             for (int Digits = 0; Digits < 3 && J < N && Body[J] >= '0' && Body[J] <= '7';
                  ++Digits, ++J)
                 V = V * 8 + (Body[J] - '0');
-            Out.push_back(static_cast<char>(V & 0xFF));
-            K = J - 1;
+            *W++ = static_cast<char>(V & 0xFF);
+            K = J;
             continue;
         }
         switch (E) {
-        case 'b': Out.push_back('\b'); ++K; break;
-        case 't': Out.push_back('\t'); ++K; break;
-        case 'n': Out.push_back('\n'); ++K; break;
-        case 'f': Out.push_back('\f'); ++K; break;
-        case 'r': Out.push_back('\r'); ++K; break;
+        case 'b':
+            *W++ = '\b';
+            K += 2;
+            break;
+        case 't':
+            *W++ = '\t';
+            K += 2;
+            break;
+        case 'n':
+            *W++ = '\n';
+            K += 2;
+            break;
+        case 'f':
+            *W++ = '\f';
+            K += 2;
+            break;
+        case 'r':
+            *W++ = '\r';
+            K += 2;
+            break;
         case '(':
         case ')':
-        case '\\': Out.push_back(E); ++K; break;
-        case '\r':
-            ++K;
-            if (K + 1 < N && Body[K + 1] == '\n') ++K;
+        case '\\':
+            *W++ = E;
+            K += 2;
             break;
-        case '\n': ++K; break;
-        default: break; // drop the backslash, handle the byte normally next round
+        case '\r':
+            K += 2;
+            if (K < N && Body[K] == '\n') ++K;
+            break;
+        case '\n': K += 2; break;
+        default: ++K; break; // drop the backslash, handle the byte normally next round
         }
     }
-    return Out;
+    Out.resize(static_cast<size_t>(W - Out.data()));
 }
 
 std::string TPDFStructure::DecodeHex(std::string_view Source) {
     std::string Out;
-    if (Source.size() < 2 || Source.front() != '<' || Source.back() != '>') return Out;
+    DecodeHex(Source, Out);
+    return Out;
+}
+
+void TPDFStructure::DecodeHex(std::string_view Source, std::string& Out) {
+    Out.clear();
+    if (Source.size() < 2 || Source.front() != '<' || Source.back() != '>') return;
     const std::string_view Body = Source.substr(1, Source.size() - 2);
-    std::string Digits;
-    Digits.reserve(Body.size());
+    // Letters and digits count as digits of the string, white space and
+    // the rest do not; a letter past F makes its byte 0. An odd last digit
+    // is read as if a 0 followed it.
+    Out.reserve(Body.size() / 2 + 1);
+    bool HavePending = false;
+    int Pending = 0;
     for (char Ch : Body) {
         const auto C = static_cast<uint8_t>(Ch);
+        int V;
         if (C >= 'a' && C <= 'z')
-            Digits.push_back(static_cast<char>(C - 32));
+            V = HexValue(static_cast<uint8_t>(C - 32));
         else if ((C >= 'A' && C <= 'Z') || IsDigit(C))
-            Digits.push_back(Ch);
+            V = HexValue(C);
+        else
+            continue;
+        if (!HavePending) {
+            Pending = V;
+            HavePending = true;
+        } else {
+            Out.push_back(static_cast<char>((Pending < 0 || V < 0) ? 0 : Pending * 16 + V));
+            HavePending = false;
+        }
     }
-    if (Digits.size() % 2) Digits.push_back('0');
-    Out.reserve(Digits.size() / 2);
-    for (size_t K = 0; K < Digits.size(); K += 2) {
-        const int H = HexValue(static_cast<uint8_t>(Digits[K]));
-        const int L = HexValue(static_cast<uint8_t>(Digits[K + 1]));
-        Out.push_back(static_cast<char>((H < 0 || L < 0) ? 0 : H * 16 + L));
-    }
-    return Out;
+    if (HavePending) Out.push_back(static_cast<char>(Pending < 0 ? 0 : Pending * 16));
 }
 
 double DecimalStrToFloat(std::string_view Text) {
@@ -1365,7 +1469,9 @@ double DecimalStrToFloat(std::string_view Text) {
     if (!Frac.empty()) {
         int64_t F = 0;
         ParseInt(Frac, F);
-        Value += static_cast<double>(F) / std::pow(10.0, static_cast<double>(Frac.size()));
+        // Powers of ten up to 10^9 are exact doubles, the same values pow gives.
+        static constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        Value += static_cast<double>(F) / cPow10[Frac.size()];
     }
     if (Text.find('-') != std::string_view::npos) Value = -Value;
     return Value;

@@ -356,6 +356,10 @@ public:
     TPDFObject* DecodeWithLength(std::string_view Source, int& ObjectLength);
     static std::string DecodeString(std::string_view Source);
     static std::string DecodeHex(std::string_view Source);
+    // The same, into Out (replacing what it held): a caller that decodes string after string
+    // keeps one buffer instead of allocating one per string.
+    static void DecodeString(std::string_view Source, std::string& Out);
+    static void DecodeHex(std::string_view Source, std::string& Out);
 
     const TIndObjLookupEvent& OnIndObjLookup() const { return FOnIndObjLookup; }
     void SetOnIndObjLookup(TIndObjLookupEvent Value) { FOnIndObjLookup = std::move(Value); }

@@ -105,7 +105,8 @@ TEST(Parser, LiteralStrings) {
         {"(a(b)c)", "a(b)c"},
         {"(x\\q)", "xq"},
         {"(\\101\\102)", "AB"},
-        {"(\\0053)", std::string("\x05" "3")},
+        {"(\\0053)", std::string("\x05"
+                                 "3")},
         {"(\\777)", "\xFF"},
         {"(\\8)", "8"},
         {"(a\r\nb)", "a\nb"},
@@ -154,18 +155,22 @@ TEST(Parser, DecodeStringAndHex) {
         std::string Bytes;
     };
     const Case Strings[] = {
-        {"(abc)", "abc"},
-        {"(a\\(b\\))", "a(b)"},
-        {"(\\101)", "A"},
-        {"(a\rb)", "a\rb"}, // no end-of-line conversion here
-        {"(a\\\r\nb)", "ab"},
-        {"(a\\\nb)", "ab"},
-        {"(\\q)", "q"},
-        {"(a\\)", "a"},
-        {"(\\9)", "9"},
-        {"(", ""},
+        {"(abc)", "abc"},        {"(a\\(b\\))", "a(b)"},
+        {"(\\101)", "A"},        {"(a\rb)", "a\rb"}, // no end-of-line conversion here
+        {"(a\\\r\nb)", "ab"},    {"(a\\\nb)", "ab"},
+        {"(\\q)", "q"},          {"(a\\)", "a"},
+        {"(\\9)", "9"},          {"(", ""},
+        {"(\\1234\\7)", "S4\a"}, {"(\\n\\r\\t\\b\\f\\\\)", "\n\r\t\b\f\\"},
+        {"(\\\\\\()", "\\("},    {"(\\\r)", ""},
+        {"(\\z\\)", "z"},
     };
-    for (const Case& C : Strings) EXPECT_EQ(TPDFStructure::DecodeString(C.Source), C.Bytes) << C.Source;
+    // The buffer form must replace what the buffer held, whatever its length.
+    std::string Buffer = "left over from a much longer string before";
+    for (const Case& C : Strings) {
+        EXPECT_EQ(TPDFStructure::DecodeString(C.Source), C.Bytes) << C.Source;
+        TPDFStructure::DecodeString(C.Source, Buffer);
+        EXPECT_EQ(Buffer, C.Bytes) << C.Source;
+    }
 
     const Case Hex[] = {
         {"<48656c6c6f>", "Hello"},
@@ -175,8 +180,14 @@ TEST(Parser, DecodeStringAndHex) {
         {"<>", ""},
         {"414>", ""},
         {"<41", ""},
+        {"<g1a>", std::string("\0\xA0", 2)},
+        {"<e9\n20x>", std::string("\xE9 \0", 3)},
     };
-    for (const Case& C : Hex) EXPECT_EQ(TPDFStructure::DecodeHex(C.Source), C.Bytes) << C.Source;
+    for (const Case& C : Hex) {
+        EXPECT_EQ(TPDFStructure::DecodeHex(C.Source), C.Bytes) << C.Source;
+        TPDFStructure::DecodeHex(C.Source, Buffer);
+        EXPECT_EQ(Buffer, C.Bytes) << C.Source;
+    }
 }
 
 TEST(Parser, DecimalStrToFloat) {
@@ -235,7 +246,16 @@ TEST(Parser, DeepNestingIsCutOff) {
 TEST(Parser, MalformedInputNeverRaises) {
     const std::string Seeds[] = {
         "<< /Type /Page /Kids [1 0 R 2 0 R] /Name (a\\(b) /H <41> /N -1.5 /B true >>",
-        "[ (\\", "<< /A <<", "(\\\\\\", "<4", "/#", "/#4", "1 0", "1 0 ", "-.", "%",
+        "[ (\\",
+        "<< /A <<",
+        "(\\\\\\",
+        "<4",
+        "/#",
+        "/#4",
+        "1 0",
+        "1 0 ",
+        "-.",
+        "%",
     };
     std::mt19937 Rng(1234);
     for (const std::string& Seed : Seeds) {
