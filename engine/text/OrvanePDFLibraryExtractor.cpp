@@ -148,7 +148,7 @@ public:
                         std::u16string& AResult)
         : FExtractor(AExtractor), FFontCol(*AExtractor.FFontCol), FContent(AContent),
           FPlain(AOptions == 0), FRecords(AOptions == 2), FResult(AResult) {
-        FWidths.fill(750.0);
+        FNoFontWidths.fill(750.0);
     }
 
     void Run() {
@@ -212,10 +212,13 @@ private:
     }
 
     // h0 is the most recent token, h5 the oldest.
-    std::string_view H(int Index) const { return FHistory[(FHead + Index) % 6]; }
+    std::string_view H(int Index) const {
+        const int I = FHead + Index;
+        return FHistory[static_cast<size_t>(I < 6 ? I : I - 6)];
+    }
     void PushHistory(std::string_view Token) {
-        FHead = (FHead + 5) % 6;
-        FHistory[FHead] = Token;
+        FHead = FHead == 0 ? 5 : FHead - 1;
+        FHistory[static_cast<size_t>(FHead)] = Token;
     }
     double V(int Index) const { return TokenValue(H(Index)); }
     bool IsNum(int Index) const { return IsNumericToken(H(Index)); }
@@ -227,11 +230,11 @@ private:
     bool Handle(std::string_view& Token) {
         const char C = Token[0];
         if (C == '(') {
-            FLastString = TPDFStructure::DecodeString(Token);
+            TPDFStructure::DecodeString(Token, FLastString);
             return true;
         }
         if (C == '<') {
-            FLastString = TPDFStructure::DecodeHex(Token);
+            TPDFStructure::DecodeHex(Token, FLastString);
             return true;
         }
         if (C == '[') return ReadArray(Token);
@@ -339,25 +342,32 @@ private:
         FFontCol.GetFontData(Ref);
         const TPDFFontCollectionData* Data = FFontCol.FoundFontData();
         if (!Data) return false;
-        FWidths = Data->Widths;
+        // Records do not change once analysed: their widths are read in
+        // place, not copied at every selection.
+        FWidths = &Data->Widths;
         FSize = IsNum(0) ? V(0) : 12.0;
-        const auto& Display = Data->DisplayCSW;
-        int Code = 32;
-        if (Display[32] != u" ") {
-            for (int C = 0; C < 256; ++C) {
-                if (Display[static_cast<size_t>(C)] == u" ") {
-                    Code = C;
-                    break;
+        TCharCache& Cache = CacheFor(Data);
+        if (Cache.SpaceCode < 0) {
+            const auto& Display = Data->DisplayCSW;
+            int Code = 32;
+            if (Display[32] != u" ") {
+                for (int C = 0; C < 256; ++C) {
+                    if (Display[static_cast<size_t>(C)] == u" ") {
+                        Code = C;
+                        break;
+                    }
                 }
             }
+            const double W = Data->Widths[static_cast<size_t>(Code)];
+            // A width of 0 or less says nothing about the space (composite
+            // fonts and fonts without Widths have no per-byte width for it);
+            // as a gap threshold it would turn every kerning step into a space.
+            Cache.SpaceWidth =
+                (Display[static_cast<size_t>(Code)] == u" " && W != 750.0 && W > 0.0) ? W : 280.0;
+            Cache.SpaceCode = Code;
         }
-        FSpaceCode = Code;
-        const double W = FWidths[static_cast<size_t>(Code)];
-        // A width of 0 or less says nothing about the space (composite fonts
-        // and fonts without Widths have no per-byte width for it); as a gap
-        // threshold it would turn every kerning step into a space.
-        FSpaceWidth =
-            (Display[static_cast<size_t>(Code)] == u" " && W != 750.0 && W > 0.0) ? W : 280.0;
+        FSpaceCode = Cache.SpaceCode;
+        FSpaceWidth = Cache.SpaceWidth;
         // Committed only now: records after a failed Tf still come from the
         // font that is really current.
         if (FRecords) FRecordFontName = std::move(RecordName);
@@ -389,7 +399,10 @@ private:
             const char C = T[0];
             if (C == ']') break;
             if (C == '(' || C == '<') {
-                FPiece = C == '(' ? TPDFStructure::DecodeString(T) : TPDFStructure::DecodeHex(T);
+                if (C == '(')
+                    TPDFStructure::DecodeString(T, FPiece);
+                else
+                    TPDFStructure::DecodeHex(T, FPiece);
                 AddArrayPiece(LetterGap < FCharSpacing);
             } else if (IsNumericToken(T)) {
                 const double N = TokenValue(T);
@@ -443,7 +456,7 @@ private:
         double Sum = 0;
         for (char B : Bytes) {
             const auto Code = static_cast<uint8_t>(B);
-            Sum += FWidths[Code] + FCharSpacing + (Code == FSpaceCode ? FWordSpacing : 0.0);
+            Sum += (*FWidths)[Code] + FCharSpacing + (Code == FSpaceCode ? FWordSpacing : 0.0);
         }
         return Sum * FSize * FScale / 1000;
     }
@@ -516,36 +529,69 @@ private:
             }
             return;
         }
-        PrepareCharCache();
+        TCharCache& Cache = CacheFor(FFontCol.FoundFontData());
+        // Written straight into the text, one unit per code (two when
+        // spaced); a code whose text is not one unit long makes room for
+        // itself.
+        size_t W = Out.size();
+        Out.resize(W + (End - Begin) * (Spaced ? 2 : 1));
         for (size_t I = Begin; I < End; ++I) {
-            if (Spaced && I != Begin) Out.push_back(u' ');
+            if (Spaced && I != Begin) Out[W++] = u' ';
             const auto Code = static_cast<uint8_t>(Bytes[I]);
-            if (FCharKind[Code] == ckUnknown) CacheChar(Code);
-            if (FCharKind[Code] == ckUnit)
-                Out.push_back(FCharUnit[Code]);
-            else
-                Out += FCharText[Code];
+            if (Cache.Kind[Code] == ckUnknown) CacheChar(Cache, Code);
+            if (Cache.Kind[Code] == ckUnit) {
+                Out[W++] = Cache.Unit[Code];
+                continue;
+            }
+            const std::u16string& Text = Cache.Texts[Cache.Unit[Code]];
+            const size_t Rest = Out.size() - W - 1;
+            Out.resize(W);
+            Out += Text;
+            W = Out.size();
+            Out.resize(W + Rest);
         }
+        Out.resize(W);
     }
 
-    // The text of a one-byte code depends only on the current font record,
-    // and records do not change once analysed: each code is asked of the
-    // collection once per font and page, not once per shown byte.
-    void PrepareCharCache() {
-        const TPDFFontCollectionData* Data = FFontCol.FoundFontData();
-        if (Data == FCharFont) return;
-        FCharFont = Data;
-        FCharKind.fill(ckUnknown);
+    // What a one-byte code shows depends only on the font record, and
+    // records do not change once analysed: each code is asked of the
+    // collection once per font and page, however often the page switches
+    // between its fonts.
+    enum : uint8_t { ckUnknown, ckUnit, ckText };
+    struct TCharCache {
+        const TPDFFontCollectionData* Font = nullptr;
+        std::array<uint8_t, 256> Kind{};
+        // The unit itself (ckUnit) or the index into Texts (ckText).
+        std::array<char16_t, 256> Unit{};
+        std::vector<std::u16string> Texts;
+        // The space code of the font and its width as a gap threshold;
+        // SpaceCode < 0 until the font is first selected.
+        int SpaceCode = -1;
+        double SpaceWidth = 280.0;
+    };
+
+    TCharCache& CacheFor(const TPDFFontCollectionData* Data) {
+        if (FCurCache && FCurCache->Font == Data) return *FCurCache;
+        for (const auto& C : FCaches)
+            if (C->Font == Data) {
+                FCurCache = C.get();
+                return *C;
+            }
+        FCaches.push_back(std::make_unique<TCharCache>());
+        FCurCache = FCaches.back().get();
+        FCurCache->Font = Data;
+        return *FCurCache;
     }
 
-    void CacheChar(uint8_t Code) {
+    void CacheChar(TCharCache& Cache, uint8_t Code) {
         std::u16string Text = FFontCol.GetWideMap(Code);
         if (Text.size() == 1) {
-            FCharKind[Code] = ckUnit;
-            FCharUnit[Code] = Text[0];
+            Cache.Kind[Code] = ckUnit;
+            Cache.Unit[Code] = Text[0];
         } else {
-            FCharKind[Code] = ckText;
-            FCharText[Code] = std::move(Text);
+            Cache.Texts.push_back(std::move(Text));
+            Cache.Kind[Code] = ckText;
+            Cache.Unit[Code] = static_cast<char16_t>(Cache.Texts.size() - 1);
         }
     }
 
@@ -586,8 +632,8 @@ private:
         bool Space;
         if (Move == TMove::TD) {
             const double OneSpace =
-                (FWidths[static_cast<size_t>(FSpaceCode)] + FCharSpacing + FWordSpacing) * FSize *
-                FScale / 1000;
+                ((*FWidths)[static_cast<size_t>(FSpaceCode)] + FCharSpacing + FWordSpacing) *
+                FSize * FScale / 1000;
             Space = DX >= OneSpace;
         } else {
             Space = std::fabs(DX) >= HalfSpace;
@@ -615,7 +661,8 @@ private:
     double FCharSpacing = 0;
     double FWordSpacing = 0;
     double FLeading = 0;
-    std::array<double, 256> FWidths;
+    std::array<double, 256> FNoFontWidths;
+    const std::array<double, 256>* FWidths = &FNoFontWidths;
     int FSpaceCode = 32;
     double FSpaceWidth = 280.0;
     std::array<std::string_view, 6> FHistory{};
@@ -634,11 +681,8 @@ private:
     TBrevadocCodeList FCodes;
     std::u16string FDecoded;
 
-    enum : uint8_t { ckUnknown, ckUnit, ckText };
-    const TPDFFontCollectionData* FCharFont = nullptr;
-    std::array<uint8_t, 256> FCharKind{};
-    std::array<char16_t, 256> FCharUnit{};
-    std::array<std::u16string, 256> FCharText;
+    std::vector<std::unique_ptr<TCharCache>> FCaches;
+    TCharCache* FCurCache = nullptr;
 };
 
 // ---------------------------------------------------------------------------
