@@ -110,30 +110,52 @@ void AppendRecordNumber(std::u16string& R, double V) {
 // copied gives exactly the result of repeated first-occurrence deletion, in
 // linear time.
 void CleanUp(std::u16string& R) {
+    char16_t* D = R.data();
+    const size_t N = R.size();
     size_t W = 0;
     // A line that holds only a space: CR LF " " CR LF loses its CR LF " ".
-    for (size_t I = 0; I < R.size(); ++I) {
-        R[W++] = R[I];
-        if (W >= 5 && R[W - 1] == cLF && R[W - 2] == cCR && R[W - 3] == u' ' && R[W - 4] == cLF &&
-            R[W - 5] == cCR)
+    // Only a copied LF can complete one, so the text goes over in blocks
+    // that end at a LF.
+    for (size_t I = 0; I < N;) {
+        size_t L = I;
+        while (L < N && D[L] != cLF) ++L;
+        const size_t End = L < N ? L + 1 : N;
+        if (W != I) std::memmove(D + W, D + I, (End - I) * sizeof(char16_t));
+        W += End - I;
+        I = End;
+        if (L < N && W >= 5 && D[W - 2] == cCR && D[W - 3] == u' ' && D[W - 4] == cLF &&
+            D[W - 5] == cCR)
             W -= 3;
     }
-    R.resize(W);
     // Three line breaks in a row lose the first two. The same pass turns
     // U+0000 into a space and drops the spaces in front: neither takes part
     // in a line-break run, so doing them here gives the same text as doing
-    // them afterwards, without moving the whole text once more.
+    // them afterwards, without moving the whole text once more. The write
+    // index never returns to 0 once a unit is kept (a run leaves at least
+    // two), so only the spaces at the very start are dropped.
+    const size_t M = W;
+    size_t I = 0;
+    while (I < M && (D[I] == u' ' || D[I] == 0)) ++I;
     W = 0;
-    for (size_t I = 0; I < R.size(); ++I) {
-        char16_t C = R[I];
-        if (C == 0) C = u' ';
-        if (W == 0 && C == u' ') continue;
-        R[W++] = C;
-        if (W >= 6 && C == cLF && R[W - 2] == cCR && R[W - 3] == cLF && R[W - 4] == cCR &&
-            R[W - 5] == cLF && R[W - 6] == cCR)
+    while (I < M) {
+        size_t L = I;
+        while (L < M && D[L] != cLF && D[L] != 0) ++L;
+        if (W != I) std::memmove(D + W, D + I, (L - I) * sizeof(char16_t));
+        W += L - I;
+        I = L;
+        if (I >= M) break;
+        if (D[I] == 0) {
+            D[W++] = u' ';
+            ++I;
+            continue;
+        }
+        D[W++] = cLF;
+        ++I;
+        if (W >= 6 && D[W - 2] == cCR && D[W - 3] == cLF && D[W - 4] == cCR && D[W - 5] == cLF &&
+            D[W - 6] == cCR)
             W -= 4;
     }
-    while (W > 0 && R[W - 1] == u' ') --W;
+    while (W > 0 && D[W - 1] == u' ') --W;
     R.resize(W);
 }
 
@@ -535,12 +557,17 @@ private:
         // itself.
         size_t W = Out.size();
         Out.resize(W + (End - Begin) * (Spaced ? 2 : 1));
+        char16_t* P = Out.data();
         for (size_t I = Begin; I < End; ++I) {
-            if (Spaced && I != Begin) Out[W++] = u' ';
+            if (Spaced && I != Begin) P[W++] = u' ';
             const auto Code = static_cast<uint8_t>(Bytes[I]);
-            if (Cache.Kind[Code] == ckUnknown) CacheChar(Cache, Code);
-            if (Cache.Kind[Code] == ckUnit) {
-                Out[W++] = Cache.Unit[Code];
+            uint8_t Kind = Cache.Kind[Code];
+            if (Kind == ckUnknown) {
+                CacheChar(Cache, Code);
+                Kind = Cache.Kind[Code];
+            }
+            if (Kind == ckUnit) {
+                P[W++] = Cache.Unit[Code];
                 continue;
             }
             const std::u16string& Text = Cache.Texts[Cache.Unit[Code]];
@@ -549,6 +576,7 @@ private:
             Out += Text;
             W = Out.size();
             Out.resize(W + Rest);
+            P = Out.data();
         }
         Out.resize(W);
     }
