@@ -60,10 +60,66 @@ bool IsNumericToken(std::string_view T) {
     return true;
 }
 
+// Both judgements in one pass: the return value is IsNumericToken(T),
+// Value the number DecimalStrToFloat reads from it (0 when not numeric).
+// Operands are most of a page's tokens, and the two separate passes with
+// their library conversions were a tenth of the interpretation. Integer
+// parts of more than 18 digits go the long way, where overflow is judged.
+bool ReadNumber(std::string_view T, double& Value) {
+    Value = 0.0;
+    while (!T.empty() && static_cast<uint8_t>(T.front()) <= 32) T.remove_prefix(1);
+    while (!T.empty() && static_cast<uint8_t>(T.back()) <= 32) T.remove_suffix(1);
+    const size_t N = T.size();
+    size_t Dot = std::string_view::npos;
+    bool Minus = false, LateMinus = false;
+    for (size_t I = 0; I < N; ++I) {
+        const char C = T[I];
+        if (C >= '0' && C <= '9') continue;
+        if (C == '.') {
+            if (Dot != std::string_view::npos) return false;
+            Dot = I;
+        } else if (C == '-') {
+            if (!Minus && I != 0) return false;
+            // A second minus passes as numeric but reads as 0.
+            if (I != 0) LateMinus = true;
+            Minus = true;
+        } else {
+            return false;
+        }
+    }
+    if (LateMinus) return true;
+    const size_t Sign = Minus ? 1 : 0;
+    const size_t IntEnd = Dot == std::string_view::npos ? N : Dot;
+    if (IntEnd - Sign > 18) {
+        Value = DecimalStrToFloat(T);
+        return true;
+    }
+    int64_t Whole = 0;
+    for (size_t I = Sign; I < IntEnd; ++I) Whole = Whole * 10 + (T[I] - '0');
+    if (Dot == std::string_view::npos) {
+        // A lone minus or nothing at all is no integer: 0.
+        if (IntEnd == Sign) return true;
+        Value = static_cast<double>(Minus ? -Whole : Whole);
+        return true;
+    }
+    double V = static_cast<double>(Whole);
+    const size_t FracLen = std::min<size_t>(N - Dot - 1, 9);
+    if (FracLen > 0) {
+        int64_t F = 0;
+        for (size_t I = Dot + 1; I < Dot + 1 + FracLen; ++I) F = F * 10 + (T[I] - '0');
+        static constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        V += static_cast<double>(F) / cPow10[FracLen];
+    }
+    Value = Minus ? -V : V;
+    return true;
+}
+
 // The value of an operand: the object parser's number reading, 0 for
 // anything that is not a number.
 inline double TokenValue(std::string_view T) {
-    return IsNumericToken(T) ? DecimalStrToFloat(T) : 0.0;
+    double Value;
+    ReadNumber(T, Value);
+    return Value;
 }
 
 // A point where the array text gets a U+0020 of its own instead of a
@@ -426,8 +482,7 @@ private:
                 else
                     TPDFStructure::DecodeHex(T, FPiece);
                 AddArrayPiece(LetterGap < FCharSpacing);
-            } else if (IsNumericToken(T)) {
-                const double N = TokenValue(T);
+            } else if (double N; ReadNumber(T, N)) {
                 FPenX += -N * FScale * FSize / 1000;
                 if (-N > FSpaceWidth / 2) {
                     if (TwoByteCodes())
