@@ -161,10 +161,12 @@ std::string TVedadIVIReader::GetObjectSource(int ObjectNumber) {
     const int64_t Start = E->N;
     const int64_t Next = ObjectPosList.GetNextNum(Start);
     const int64_t End = Next > Start ? Next : FInput.Size();
-    const std::string Text = FInput.Read(Start, End - Start);
+    std::string Text = FInput.Read(Start, End - Start);
     const size_t Key = Text.find("obj");
     if (Key == std::string::npos) return {};
-    return Text.substr(Key + 3);
+    // Cut in place: the text may hold a stream of megabytes.
+    Text.erase(0, Key + 3);
+    return Text;
 }
 
 std::string TVedadIVIReader::GetObjectSourceFromStream(int StreamObjectNum, int ObjNum, int Index) {
@@ -230,6 +232,11 @@ bool TVedadIVIReader::IsStream(const std::string& Content, int64_t& SStart, int6
     TPDFStructure Private;
     int L = 0;
     auto* Dict = PDFCast<TPDFDictionary>(Private.DecodeWithLength(Content, L));
+    return StreamBounds(Content, Dict, L, SStart, SLen);
+}
+
+bool TVedadIVIReader::StreamBounds(const std::string& Content, TPDFDictionary* Dict, int L,
+                                   int64_t& SStart, int64_t& SLen) {
     const auto Len = static_cast<int64_t>(Content.size());
     if (Len - L < 13 || !Dict) return false;
 
@@ -284,14 +291,22 @@ TPDFObject* TVedadIVIReader::GetRawObject(int ObjectNumber, TPDFStructure* Struc
     // An object whose fetch leads back to itself is not there for that inner fetch.
     if (ObjectIsBeingFetched(ObjectNumber)) return nullptr;
     TFetchGuard Guard(FFetching, ObjectNumber);
-    const std::string Source = GetObjectSource(ObjectNumber);
+    std::string Source = GetObjectSource(ObjectNumber);
     if (Source.empty()) return nullptr;
-    TPDFObject* Obj = Structure->Decode(Source);
+    int L = 0;
+    TPDFObject* Obj = Structure->DecodeWithLength(Source, L);
     if (auto* Dict = PDFCast<TPDFDictionary>(Obj)) {
+        // The dictionary just parsed decides, rather than a second parse of the same text; the
+        // data is cut out of the source in place and handed over, not copied.
         int64_t SStart = 0, SLen = 0;
-        if (IsStream(Source, SStart, SLen))
-            return Structure->NewStreamWithDict(
-                Source.substr(static_cast<size_t>(SStart - 1), static_cast<size_t>(SLen)), Dict);
+        if (Source.find("stream") != std::string::npos &&
+            StreamBounds(Source, Dict, L, SStart, SLen)) {
+            Source.erase(0, static_cast<size_t>(SStart - 1));
+            Source.resize(static_cast<size_t>(SLen));
+            TPDFStream* Stream = Structure->NewStreamWithDict(std::string(), Dict);
+            Stream->SetRawStream(std::move(Source));
+            return Stream;
+        }
     }
     return Obj;
 }

@@ -103,6 +103,11 @@ public:
     std::vector<TPDFDictionary*> PreviousTrailers;
 
 private:
+    // IsStream once Content's leading object has been parsed: Dict is that object, ObjectLength
+    // the length its parse took.
+    bool StreamBounds(const std::string& Content, TPDFDictionary* Dict, int ObjectLength,
+                      int64_t& SStart, int64_t& SLen);
+
     // Object streams after loading: decoded data and the parsed pairs of its header.
     struct TObjectStreamIndex {
         bool Parsed = false;
