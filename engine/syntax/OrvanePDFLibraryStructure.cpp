@@ -1336,19 +1336,19 @@ void TPDFStructure::DecodeString(std::string_view Source, std::string& Out) {
     if (Source.size() < 2) return;
     const std::string_view Body = Source.substr(1, Source.size() - 2);
     const size_t N = Body.size();
-    // The result is never longer than the body: it is written in place
-    // and cut to its length at the end. Runs without a backslash, nearly
-    // all of a typical string, go over in one copy.
-    Out.resize(N);
-    char* W = Out.data();
+    // The result is never longer than the body. Runs without a backslash,
+    // nearly all of a typical string, go over in one copy each; nothing is
+    // written twice (a buffer sized up front would be zero-filled first,
+    // which costs more than the copy on the short strings typeset pages
+    // are made of).
+    Out.reserve(N);
     const char* B = Body.data();
     size_t K = 0;
     while (K < N) {
         const void* Esc = std::memchr(B + K, '\\', N - K);
-        const size_t Run = (Esc ? static_cast<size_t>(static_cast<const char*>(Esc) - B) : N) - K;
-        std::memcpy(W, B + K, Run);
-        W += Run;
-        K += Run;
+        const size_t Stop = Esc ? static_cast<size_t>(static_cast<const char*>(Esc) - B) : N;
+        Out.append(B + K, Stop - K);
+        K = Stop;
         if (K >= N) break;
         // Body[K] is a backslash.
         if (K + 1 >= N) break; // a trailing backslash is dropped
@@ -1359,35 +1359,35 @@ void TPDFStructure::DecodeString(std::string_view Source, std::string& Out) {
             for (int Digits = 0; Digits < 3 && J < N && Body[J] >= '0' && Body[J] <= '7';
                  ++Digits, ++J)
                 V = V * 8 + (Body[J] - '0');
-            *W++ = static_cast<char>(V & 0xFF);
+            Out.push_back(static_cast<char>(V & 0xFF));
             K = J;
             continue;
         }
         switch (E) {
         case 'b':
-            *W++ = '\b';
+            Out.push_back('\b');
             K += 2;
             break;
         case 't':
-            *W++ = '\t';
+            Out.push_back('\t');
             K += 2;
             break;
         case 'n':
-            *W++ = '\n';
+            Out.push_back('\n');
             K += 2;
             break;
         case 'f':
-            *W++ = '\f';
+            Out.push_back('\f');
             K += 2;
             break;
         case 'r':
-            *W++ = '\r';
+            Out.push_back('\r');
             K += 2;
             break;
         case '(':
         case ')':
         case '\\':
-            *W++ = E;
+            Out.push_back(E);
             K += 2;
             break;
         case '\r':
@@ -1398,7 +1398,6 @@ void TPDFStructure::DecodeString(std::string_view Source, std::string& Out) {
         default: ++K; break; // drop the backslash, handle the byte normally next round
         }
     }
-    Out.resize(static_cast<size_t>(W - Out.data()));
 }
 
 std::string TPDFStructure::DecodeHex(std::string_view Source) {

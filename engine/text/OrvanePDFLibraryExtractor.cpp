@@ -607,6 +607,20 @@ private:
             return;
         }
         TCharCache& Cache = CacheFor(FFontCol.FoundFontData());
+        if (End - Begin <= 16) {
+            // Short pieces, as notation and kerned text show them: appending
+            // costs less than making room first.
+            for (size_t I = Begin; I < End; ++I) {
+                if (Spaced && I != Begin) Out.push_back(u' ');
+                const auto Code = static_cast<uint8_t>(Bytes[I]);
+                if (Cache.Kind[Code] == ckUnknown) CacheChar(Cache, Code);
+                if (Cache.Kind[Code] == ckUnit)
+                    Out.push_back(Cache.Unit[Code]);
+                else
+                    Out += Cache.Texts[Cache.Unit[Code]];
+            }
+            return;
+        }
         // Written straight into the text, one unit per code (two when
         // spaced); a code whose text is not one unit long makes room for
         // itself.
