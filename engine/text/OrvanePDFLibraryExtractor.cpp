@@ -627,7 +627,16 @@ private:
         size_t W = Out.size();
         Out.resize(W + (End - Begin) * (Spaced ? 2 : 1));
         char16_t* P = Out.data();
-        for (size_t I = Begin; I < End; ++I) {
+        size_t I = Begin;
+        if (!Spaced) {
+            // The common case in a tight loop: every code met so far shows one unit.
+            for (; I < End; ++I) {
+                const auto Code = static_cast<uint8_t>(Bytes[I]);
+                if (Cache.Kind[Code] != ckUnit) break;
+                P[W++] = Cache.Unit[Code];
+            }
+        }
+        for (; I < End; ++I) {
             if (Spaced && I != Begin) P[W++] = u' ';
             const auto Code = static_cast<uint8_t>(Bytes[I]);
             uint8_t Kind = Cache.Kind[Code];
