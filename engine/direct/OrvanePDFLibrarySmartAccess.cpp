@@ -39,6 +39,29 @@ bool IsStreamBlank(int C) {
     return C == '\0' || C == '\t' || C == '\f' || C == ' ';
 }
 
+// The numbers of a text made of nothing but decimal digits and PDF white space, none longer
+// than nine digits (so each is an exact int32); false for any other text, which the object
+// parser then reads.
+bool ReadPlainNumbers(std::string_view Text, std::vector<int64_t>& Numbers) {
+    Numbers.clear();
+    size_t I = 0;
+    const size_t N = Text.size();
+    while (I < N) {
+        const char C = Text[I];
+        if (C == '\0' || C == '\t' || C == '\n' || C == '\f' || C == '\r' || C == ' ') {
+            ++I;
+            continue;
+        }
+        if (C < '0' || C > '9') return false;
+        int64_t V = 0;
+        const size_t Start = I;
+        while (I < N && Text[I] >= '0' && Text[I] <= '9') V = V * 10 + (Text[I++] - '0');
+        if (I - Start > 9) return false;
+        Numbers.push_back(V);
+    }
+    return true;
+}
+
 } // namespace
 
 TVedadIVIReader::TVedadIVIReader(TBVDStream* InputStream)
@@ -200,14 +223,26 @@ std::string TVedadIVIReader::GetObjectSourceFromStream(int StreamObjectNum, int 
             Ix.First = First->AsInteger();
             const size_t HeadLen = static_cast<size_t>(
                 std::clamp<int64_t>(Ix.First, 0, static_cast<int64_t>(Data.size())));
-            TPDFStructure Private;
-            auto* Pairs = PDFCast<TPDFArray>(Private.Decode("[ " + Data.substr(0, HeadLen) + " ]"));
-            if (Count > 0 && Pairs && Pairs->Count() >= 2 * Count) {
-                Ix.Valid = true;
-                Ix.Pairs.reserve(static_cast<size_t>(2 * Count));
-                for (int64_t K = 0; K < 2 * Count; ++K) {
-                    auto* V = PDFCast<TPDFNumeric>(Pairs->GetItem(static_cast<int>(K)));
-                    Ix.Pairs.push_back(V ? V->AsInteger() : 0);
+            std::vector<int64_t> Numbers;
+            if (ReadPlainNumbers(std::string_view(Data).substr(0, HeadLen), Numbers)) {
+                // Digits and white space only, as writers make it: the same numbers the object
+                // parser would give, without an object for each.
+                if (Count > 0 && static_cast<int64_t>(Numbers.size()) >= 2 * Count) {
+                    Ix.Valid = true;
+                    Numbers.resize(static_cast<size_t>(2 * Count));
+                    Ix.Pairs = std::move(Numbers);
+                }
+            } else {
+                TPDFStructure Private;
+                auto* Pairs =
+                    PDFCast<TPDFArray>(Private.Decode("[ " + Data.substr(0, HeadLen) + " ]"));
+                if (Count > 0 && Pairs && Pairs->Count() >= 2 * Count) {
+                    Ix.Valid = true;
+                    Ix.Pairs.reserve(static_cast<size_t>(2 * Count));
+                    for (int64_t K = 0; K < 2 * Count; ++K) {
+                        auto* V = PDFCast<TPDFNumeric>(Pairs->GetItem(static_cast<int>(K)));
+                        Ix.Pairs.push_back(V ? V->AsInteger() : 0);
+                    }
                 }
             }
         }
