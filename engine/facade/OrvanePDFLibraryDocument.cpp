@@ -624,19 +624,20 @@ void TPDFDocument::BuildIndObjList() {
     // its offset to the next one. At one offset a section comes first, and objects by number.
     struct TKey {
         int64_t Offset;
-        int Entry; // index into FXRefTable, -1 for a section
+        int Entry;      // index into FXRefTable, -1 for a section
+        int32_t ObjNum; // of the entry, kept here so the sort does not look it up
     };
     std::vector<TKey> Keys;
     Keys.reserve(XRefPosList.size() + FXRefTable.size());
-    for (const int64_t P : XRefPosList) Keys.push_back({P, -1});
+    for (const int64_t P : XRefPosList) Keys.push_back({P, -1, 0});
     for (size_t I = 0; I < FXRefTable.size(); ++I)
-        if (FXRefTable[I].InUse) Keys.push_back({FXRefTable[I].ObjPos, static_cast<int>(I)});
-    std::stable_sort(Keys.begin(), Keys.end(), [this](const TKey& A, const TKey& B) {
+        if (FXRefTable[I].InUse)
+            Keys.push_back({FXRefTable[I].ObjPos, static_cast<int>(I), FXRefTable[I].ObjNum});
+    std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& B) {
         if (A.Offset != B.Offset) return A.Offset < B.Offset;
         if ((A.Entry < 0) != (B.Entry < 0)) return A.Entry < 0;
         if (A.Entry < 0) return false;
-        return FXRefTable[static_cast<size_t>(A.Entry)].ObjNum <
-               FXRefTable[static_cast<size_t>(B.Entry)].ObjNum;
+        return A.ObjNum < B.ObjNum;
     });
 
     FIndObjList.clear();
@@ -656,20 +657,22 @@ void TPDFDocument::BuildIndObjList() {
 
 void TPDFDocument::SortIndObjIndex() {
     const size_t N = FIndObjList.size();
-    std::vector<int32_t> Order(N);
-    for (size_t I = 0; I < N; ++I) Order[I] = static_cast<int32_t>(I);
     // By number; where a rebuilt table found one number several times, the definition that
-    // comes last in the file (the newest incremental update) comes first and is found.
-    std::sort(Order.begin(), Order.end(), [this](int32_t A, int32_t B) {
-        const int32_t NA = FIndObjList[static_cast<size_t>(A)]->ObjNum();
-        const int32_t NB = FIndObjList[static_cast<size_t>(B)]->ObjNum();
-        return NA != NB ? NA < NB : A > B;
-    });
+    // comes last in the file (the newest incremental update) comes first and is found. Number
+    // and position go into one integer key (number above, position reversed below), so the
+    // sort compares plain integers instead of reaching into every object.
+    std::vector<uint64_t> Order(N);
+    for (size_t I = 0; I < N; ++I) {
+        const auto Num = static_cast<uint32_t>(FIndObjList[I]->ObjNum()) ^ 0x80000000u;
+        Order[I] = (static_cast<uint64_t>(Num) << 32) | (0xFFFFFFFFu - static_cast<uint32_t>(I));
+    }
+    std::sort(Order.begin(), Order.end());
     FIndObjIndex.resize(N);
     FIndObjKey.resize(N);
     for (size_t I = 0; I < N; ++I) {
-        FIndObjKey[I] = Order[I];
-        FIndObjIndex[I] = FIndObjList[static_cast<size_t>(Order[I])]->ObjNum();
+        const auto Index = static_cast<int32_t>(0xFFFFFFFFu - static_cast<uint32_t>(Order[I]));
+        FIndObjKey[I] = Index;
+        FIndObjIndex[I] = FIndObjList[static_cast<size_t>(Index)]->ObjNum();
     }
 }
 
