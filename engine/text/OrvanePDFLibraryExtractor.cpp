@@ -70,11 +70,26 @@ bool ReadNumber(std::string_view T, double& Value) {
     while (!T.empty() && static_cast<uint8_t>(T.front()) <= 32) T.remove_prefix(1);
     while (!T.empty() && static_cast<uint8_t>(T.back()) <= 32) T.remove_suffix(1);
     const size_t N = T.size();
+    // One pass judges the token and gathers its digits: the integer part
+    // (unsigned, so an overlong one wraps harmlessly before it is sent the
+    // long way) and at most nine fraction digits.
     size_t Dot = std::string_view::npos;
     bool Minus = false, LateMinus = false;
+    uint64_t Whole = 0, Frac = 0;
+    size_t IntDigits = 0, FracLen = 0;
     for (size_t I = 0; I < N; ++I) {
         const char C = T[I];
-        if (C >= '0' && C <= '9') continue;
+        const auto D = static_cast<unsigned>(C - '0');
+        if (D <= 9) {
+            if (Dot == std::string_view::npos) {
+                Whole = Whole * 10 + D;
+                ++IntDigits;
+            } else if (FracLen < 9) {
+                Frac = Frac * 10 + D;
+                ++FracLen;
+            }
+            continue;
+        }
         if (C == '.') {
             if (Dot != std::string_view::npos) return false;
             Dot = I;
@@ -88,27 +103,21 @@ bool ReadNumber(std::string_view T, double& Value) {
         }
     }
     if (LateMinus) return true;
-    const size_t Sign = Minus ? 1 : 0;
-    const size_t IntEnd = Dot == std::string_view::npos ? N : Dot;
-    if (IntEnd - Sign > 18) {
+    if (IntDigits > 18) {
         Value = DecimalStrToFloat(T);
         return true;
     }
-    int64_t Whole = 0;
-    for (size_t I = Sign; I < IntEnd; ++I) Whole = Whole * 10 + (T[I] - '0');
+    const auto Int = static_cast<int64_t>(Whole);
     if (Dot == std::string_view::npos) {
         // A lone minus or nothing at all is no integer: 0.
-        if (IntEnd == Sign) return true;
-        Value = static_cast<double>(Minus ? -Whole : Whole);
+        if (IntDigits == 0) return true;
+        Value = static_cast<double>(Minus ? -Int : Int);
         return true;
     }
-    double V = static_cast<double>(Whole);
-    const size_t FracLen = std::min<size_t>(N - Dot - 1, 9);
+    double V = static_cast<double>(Int);
     if (FracLen > 0) {
-        int64_t F = 0;
-        for (size_t I = Dot + 1; I < Dot + 1 + FracLen; ++I) F = F * 10 + (T[I] - '0');
         static constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-        V += static_cast<double>(F) / cPow10[FracLen];
+        V += static_cast<double>(static_cast<int64_t>(Frac)) / cPow10[FracLen];
     }
     Value = Minus ? -V : V;
     return true;
@@ -253,7 +262,9 @@ private:
     // --- tokens -------------------------------------------------------------
 
     // The next token as a view into the content; false when no byte is left.
-    bool NextToken(std::string_view& Token) {
+    // Inlined into both of its loops: it runs once per token, and the call
+    // itself cost as much as the scanning of a short token.
+    [[gnu::always_inline]] bool NextToken(std::string_view& Token) {
         const size_t N = FContent.size();
         const char* P = FContent.data();
         while (FPos < N && IsWhite(P[FPos])) ++FPos;
@@ -285,7 +296,7 @@ private:
             ++FPos;
             while (FPos < N && !EndsRegularToken(P[FPos])) ++FPos;
         }
-        Token = FContent.substr(Start, FPos - Start);
+        Token = std::string_view(P + Start, FPos - Start);
         return true;
     }
 
