@@ -18,25 +18,6 @@ template <typename F> void ForEachCodePoint(const std::u16string& Text, F&& Visi
     }
 }
 
-void AppendUTF8(std::string& Out, char32_t C) {
-    if (C >= 0xD800 && C <= 0xDFFF) C = 0xFFFD;
-    if (C < 0x80) {
-        Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-        Out += static_cast<char>(0xC0 | (C >> 6));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += static_cast<char>(0xE0 | (C >> 12));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-        Out += static_cast<char>(0xF0 | (C >> 18));
-        Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-}
-
 // Base letters of U+00C0..U+017F, sixteen to a line; '?' where the character
 // is no letter with a diacritic (Æ, ×, ß, Œ, ...).
 constexpr char cLatinBase[] = "AAAAAA?CEEEEIIII"  // U+00C0
@@ -202,68 +183,6 @@ std::string EncodeText(const std::u16string& Text, TOutputEncoding Encoding) {
         break;
     case oeUTF8: Out = UTF16ToUTF8(Text); break;
     }
-    return Out;
-}
-
-std::string UTF16ToUTF8(const std::u16string& Text) {
-    std::string Out;
-    Out.reserve(Text.size());
-    ForEachCodePoint(Text, [&](char32_t C) { AppendUTF8(Out, C); });
-    return Out;
-}
-
-std::u16string UTF8ToUTF16(const std::string& Text, bool* Valid) {
-    std::u16string Out;
-    Out.reserve(Text.size());
-    bool Ok = true;
-    size_t I = 0;
-    const size_t N = Text.size();
-    auto Byte = [&](size_t K) { return static_cast<unsigned char>(Text[K]); };
-    while (I < N) {
-        const unsigned char B0 = Byte(I);
-        char32_t C = 0;
-        size_t Len = 0;
-        char32_t Min = 0;
-        if (B0 < 0x80) {
-            C = B0;
-            Len = 1;
-        } else if (B0 >= 0xC2 && B0 <= 0xDF) {
-            C = B0 & 0x1F;
-            Len = 2;
-            Min = 0x80;
-        } else if (B0 >= 0xE0 && B0 <= 0xEF) {
-            C = B0 & 0x0F;
-            Len = 3;
-            Min = 0x800;
-        } else if (B0 >= 0xF0 && B0 <= 0xF4) {
-            C = B0 & 0x07;
-            Len = 4;
-            Min = 0x10000;
-        }
-        bool Good = Len > 0 && I + Len <= N;
-        for (size_t K = 1; Good && K < Len; ++K) {
-            const unsigned char B = Byte(I + K);
-            if ((B & 0xC0) != 0x80) Good = false;
-            C = (C << 6) | (B & 0x3F);
-        }
-        if (Good && (C < Min || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF))) Good = false;
-        if (!Good) {
-            // Skip one byte only, so the next valid sequence is still found.
-            Ok = false;
-            Out += char16_t(0xFFFD);
-            ++I;
-            continue;
-        }
-        if (C >= 0x10000) {
-            C -= 0x10000;
-            Out += static_cast<char16_t>(0xD800 + (C >> 10));
-            Out += static_cast<char16_t>(0xDC00 + (C & 0x3FF));
-        } else {
-            Out += static_cast<char16_t>(C);
-        }
-        I += Len;
-    }
-    if (Valid) *Valid = Ok;
     return Out;
 }
 

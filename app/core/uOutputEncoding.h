@@ -6,6 +6,9 @@
 #include <array>
 #include <string>
 
+// UTF16ToUTF8 and UTF8ToUTF16 come with it, for every front end.
+#include "syntax/OrvanePDFLibraryExtra.h"
+
 namespace Orvane {
 
 enum TOutputEncoding {
@@ -34,11 +37,5 @@ std::string EncodeText(const std::u16string& Text, TOutputEncoding Encoding);
 // letters with diacritics as their base letter, typographic quotes, dashes and
 // spaces as their ASCII forms, everything else as '?'.
 char AnsiBestFit(char32_t C);
-
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string UTF16ToUTF8(const std::u16string& Text);
-// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD and clears Valid when
-// it is given.
-std::u16string UTF8ToUTF16(const std::string& Text, bool* Valid = nullptr);
 
 } // namespace Orvane

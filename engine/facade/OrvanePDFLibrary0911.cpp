@@ -12,35 +12,6 @@ namespace {
 constexpr int cIDBase = 0x58000000;
 constexpr int cIDIndexMask = 0x07FFFFFF;
 
-std::string ToUTF8(const std::u16string& Text) {
-    std::string Out;
-    Out.reserve(Text.size());
-    for (size_t i = 0; i < Text.size(); ++i) {
-        uint32_t C = Text[i];
-        if (C >= 0xD800 && C <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
-            Text[i + 1] <= 0xDFFF) {
-            C = 0x10000 + ((C - 0xD800) << 10) + (Text[i + 1] - 0xDC00u);
-            ++i;
-        }
-        if (C < 0x80) {
-            Out.push_back(static_cast<char>(C));
-        } else if (C < 0x800) {
-            Out.push_back(static_cast<char>(0xC0 | (C >> 6)));
-            Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-        } else if (C < 0x10000) {
-            Out.push_back(static_cast<char>(0xE0 | (C >> 12)));
-            Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-            Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-        } else {
-            Out.push_back(static_cast<char>(0xF0 | (C >> 18)));
-            Out.push_back(static_cast<char>(0x80 | ((C >> 12) & 0x3F)));
-            Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-            Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-        }
-    }
-    return Out;
-}
-
 bool IsAscii(const std::u16string& Text) {
     for (char16_t C : Text)
         if (C >= 0x80) return false;
@@ -170,7 +141,7 @@ std::u16string TBrevadoc::ExtractFilePageText(const std::u16string& InputFileNam
         // Newer encryption takes passwords as UTF-8; a non-ASCII password
         // that the 8-bit form does not open gets a second try in that form.
         if (R.Code == cErrPassword && !IsAscii(Password))
-            R = ExtractDirectPageText(InputFileName, ToUTF8(Password), Page, Options,
+            R = ExtractDirectPageText(InputFileName, UTF16ToUTF8(Password), Page, Options,
                                       &FDATextExtractOptions);
         FLastErrorCode = R.Code;
         FLastErrorMessage = R.Code != cErrNone ? R.Reason : std::string();
@@ -193,7 +164,7 @@ int TBrevadoc::BeginFileExtraction(const std::u16string& InputFileName,
         if (!FPageSession) FPageSession = std::make_unique<TVedadIVIPageSession>();
         // The same passwords in the same order as ExtractFilePageText tries them.
         std::vector<std::string> Passwords{PDFWideToAnsi(Password)};
-        if (!IsAscii(Password)) Passwords.push_back(ToUTF8(Password));
+        if (!IsAscii(Password)) Passwords.push_back(UTF16ToUTF8(Password));
         TVedadIVIPageText R = FPageSession->Open(InputFileName, std::move(Passwords));
         FLastErrorCode = R.Code;
         FLastErrorMessage = R.Code != cErrNone ? R.Reason : std::string();

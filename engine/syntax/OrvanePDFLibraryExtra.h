@@ -120,6 +120,12 @@ private:
 // File operations. The handles they return are plain descriptors: close them with FileClose.
 // Creates the file anew (read and write, no sharing, an existing file is emptied); -1 on
 // failure.
+// UTF-16 to UTF-8 (file names, passwords, text for output). A lone surrogate cannot stand for
+// anything we could have written, so it becomes U+FFFD rather than failing the conversion.
+std::string UTF16ToUTF8(const std::u16string& Text);
+// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD and clears Valid when it is given.
+std::u16string UTF8ToUTF16(const std::string& Text, bool* Valid = nullptr);
+
 int FileCreate(const std::u16string& AFileName);
 int FileCreate(const std::string& AFileName);
 int FileCreate(const std::string& AFileName, uint32_t ARights);

@@ -76,34 +76,6 @@ std::string PasswordBytes(const std::string& UTF8) {
     return Latin1;
 }
 
-std::string ToUTF8(const std::u16string& Text) {
-    std::string Out;
-    for (size_t I = 0; I < Text.size(); ++I) {
-        uint32_t C = Text[I];
-        if (C >= 0xD800 && C < 0xDC00 && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 &&
-            Text[I + 1] < 0xE000)
-            C = 0x10000 + ((C - 0xD800) << 10) + (Text[++I] - 0xDC00);
-        else if (C >= 0xD800 && C < 0xE000)
-            C = 0xFFFD;
-        if (C < 0x80) {
-            Out += static_cast<char>(C);
-        } else if (C < 0x800) {
-            Out += static_cast<char>(0xC0 | (C >> 6));
-            Out += static_cast<char>(0x80 | (C & 0x3F));
-        } else if (C < 0x10000) {
-            Out += static_cast<char>(0xE0 | (C >> 12));
-            Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-            Out += static_cast<char>(0x80 | (C & 0x3F));
-        } else {
-            Out += static_cast<char>(0xF0 | (C >> 18));
-            Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-            Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-            Out += static_cast<char>(0x80 | (C & 0x3F));
-        }
-    }
-    return Out;
-}
-
 bool Blank(const std::u16string& Text) {
     return std::all_of(Text.begin(), Text.end(),
                        [](char16_t C) { return C == u' ' || C == u'\r' || C == u'\n'; });
@@ -150,7 +122,7 @@ int RunStdout(int Argc, char** Argv) {
         // A form feed inside the text (a control code the font does not map) would split the
         // page in two for the scorer.
         std::replace(Text.begin(), Text.end(), u'\f', u' ');
-        std::printf("%s\f", ToUTF8(Text).c_str());
+        std::printf("%s\f", UTF16ToUTF8(Text).c_str());
     }
     return 0;
 }

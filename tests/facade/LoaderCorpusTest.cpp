@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "facade/OrvanePDFLibraryDocument.h"
+#include "syntax/OrvanePDFLibraryExtra.h"
 
 using namespace Orvane;
 
@@ -45,33 +46,6 @@ std::vector<TCorpusRow> ReadManifest() {
     return Rows;
 }
 
-// Passwords in the manifest are UTF-8; the loader takes UTF-16.
-std::u16string Utf16(const std::string& S) {
-    std::u16string Out;
-    for (size_t I = 0; I < S.size();) {
-        const auto C = static_cast<unsigned char>(S[I]);
-        char32_t CP = C;
-        int Extra = 0;
-        if (C >= 0xF0)
-            CP = C & 0x07, Extra = 3;
-        else if (C >= 0xE0)
-            CP = C & 0x0F, Extra = 2;
-        else if (C >= 0xC0)
-            CP = C & 0x1F, Extra = 1;
-        ++I;
-        for (int K = 0; K < Extra && I < S.size(); ++K, ++I)
-            CP = (CP << 6) | (static_cast<unsigned char>(S[I]) & 0x3F);
-        if (CP >= 0x10000) {
-            CP -= 0x10000;
-            Out.push_back(static_cast<char16_t>(0xD800 + (CP >> 10)));
-            Out.push_back(static_cast<char16_t>(0xDC00 + (CP & 0x3FF)));
-        } else {
-            Out.push_back(static_cast<char16_t>(CP));
-        }
-    }
-    return Out;
-}
-
 bool Has(const std::string& List, const std::string& Tag) {
     return ("," + List + ",").find("," + Tag + ",") != std::string::npos;
 }
@@ -98,12 +72,12 @@ TEST_P(LoaderCorpus, AnswersLikePdfinfo) {
     const TCorpusRow& Row = GetParam();
     const std::string Path = CorpusDir() + "/files/" + Row.Id + ".pdf";
     if (!std::filesystem::exists(Path)) GTEST_SKIP() << "corpus not present";
-    const std::u16string File = Utf16(Path);
+    const std::u16string File = UTF8ToUTF16(Path);
 
     TPDFDocument Doc;
     for (const TDeviation& D : cDeviations)
         if (Row.Id == D.Id) {
-            EXPECT_EQ(Doc.LoadFromFile(File, Utf16(Row.UserPassword)), D.Result);
+            EXPECT_EQ(Doc.LoadFromFile(File, UTF8ToUTF16(Row.UserPassword)), D.Result);
             return;
         }
     // A security handler other than the standard one is refused like a wrong password.
@@ -130,7 +104,7 @@ TEST_P(LoaderCorpus, AnswersLikePdfinfo) {
     for (const std::string& P : Passwords) {
         SCOPED_TRACE("password #" + std::to_string(&P - Passwords.data()));
         // Latin-1 passwords are meant as their bytes, which is what the ANSI conversion gives.
-        ASSERT_EQ(Doc.LoadFromFile(File, Utf16(P)), lrOkay);
+        ASSERT_EQ(Doc.LoadFromFile(File, UTF8ToUTF16(P)), lrOkay);
         EXPECT_EQ(Doc.PageCount(), std::stoi(Row.Pages));
         EXPECT_EQ(Doc.Encrypted() == peEncrypted, Encrypted);
     }

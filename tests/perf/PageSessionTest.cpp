@@ -13,41 +13,13 @@
 
 #include "direct/PDFFixture.h"
 #include "facade/OrvanePDFLibrary0911.h"
+#include "syntax/OrvanePDFLibraryExtra.h"
 
 using namespace Orvane;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::u16string Wide(const std::string& Utf8) {
-    // Only the passwords need more than ASCII; the corpus writes them in UTF-8.
-    std::u16string Out;
-    for (size_t I = 0; I < Utf8.size();) {
-        const auto C = static_cast<unsigned char>(Utf8[I]);
-        uint32_t Cp = C;
-        size_t Len = 1;
-        if (C >= 0xF0 && I + 3 < Utf8.size()) {
-            Cp = ((C & 0x07u) << 18) | ((Utf8[I + 1] & 0x3Fu) << 12) |
-                 ((Utf8[I + 2] & 0x3Fu) << 6) | (Utf8[I + 3] & 0x3Fu);
-            Len = 4;
-        } else if (C >= 0xE0 && I + 2 < Utf8.size()) {
-            Cp = ((C & 0x0Fu) << 12) | ((Utf8[I + 1] & 0x3Fu) << 6) | (Utf8[I + 2] & 0x3Fu);
-            Len = 3;
-        } else if (C >= 0xC0 && I + 1 < Utf8.size()) {
-            Cp = ((C & 0x1Fu) << 6) | (Utf8[I + 1] & 0x3Fu);
-            Len = 2;
-        }
-        if (Cp >= 0x10000) {
-            Out.push_back(static_cast<char16_t>(0xD800 + ((Cp - 0x10000) >> 10)));
-            Out.push_back(static_cast<char16_t>(0xDC00 + ((Cp - 0x10000) & 0x3FF)));
-        } else {
-            Out.push_back(static_cast<char16_t>(Cp));
-        }
-        I += Len;
-    }
-    return Out;
-}
 
 struct TAnswer {
     std::u16string Text;
@@ -59,8 +31,8 @@ struct TAnswer {
 // Asks for Pages in the order given, both ways, and compares page by page.
 void ExpectSameAnswers(const std::string& File, const std::string& Password,
                        const std::vector<int>& Pages, int Options) {
-    const std::u16string Name = Wide(File);
-    const std::u16string Pw = Wide(Password);
+    const std::u16string Name = UTF8ToUTF16(File);
+    const std::u16string Pw = UTF8ToUTF16(Password);
     TOrvanePDFLibrary0911 OneByOne;
     TOrvanePDFLibrary0911 Kept;
     Kept.BeginFileExtraction(Name, Pw);
@@ -131,7 +103,7 @@ TEST(PageSession, NoFontIsCurrentWhenAPageBegins) {
                      {"BT /F1 12 Tf (One) Tj ET", "BT (Two) Tj /F1 12 Tf (Three) Tj ET"}));
     ExpectSameAnswers(File, "", {1, 2, 1, 2}, 0);
     TOrvanePDFLibrary0911 Kept;
-    Kept.BeginFileExtraction(Wide(File), u"");
+    Kept.BeginFileExtraction(UTF8ToUTF16(File), u"");
     EXPECT_NE(Kept.ExtractPageText(1, 0).find(u"One"), std::u16string::npos);
     const std::u16string Second = Kept.ExtractPageText(2, 0);
     EXPECT_NE(Second.find(u"Three"), std::u16string::npos);
