@@ -225,33 +225,41 @@ uint8_t* FlagOf(std::vector<std::vector<uint8_t>>& APages, int ANumber, uint8_t 
 // UTF-16 and UTF-8
 
 std::string UTF16ToUTF8(const std::u16string& AText) {
+    // Every page's text goes through here. A unit makes at most three bytes (a surrogate pair,
+    // two units, makes four), so room for the worst case is made once and the bytes are
+    // written through a pointer instead of one capacity-checked append per byte.
+    const size_t N = AText.size();
     std::string Result;
-    Result.reserve(AText.size());
-    for (size_t I = 0; I < AText.size(); ++I) {
-        uint32_t C = AText[I];
-        if (C >= 0xD800 && C <= 0xDBFF && I + 1 < AText.size() && AText[I + 1] >= 0xDC00 &&
-            AText[I + 1] <= 0xDFFF) {
-            C = 0x10000 + ((C - 0xD800) << 10) + (static_cast<uint32_t>(AText[I + 1]) - 0xDC00);
+    Result.resize(N * 3);
+    char* W = Result.data();
+    const char16_t* S = AText.data();
+    for (size_t I = 0; I < N; ++I) {
+        uint32_t C = S[I];
+        if (C < 0x80) {
+            *W++ = static_cast<char>(C);
+            continue;
+        }
+        if (C >= 0xD800 && C <= 0xDBFF && I + 1 < N && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF) {
+            C = 0x10000 + ((C - 0xD800) << 10) + (static_cast<uint32_t>(S[I + 1]) - 0xDC00);
             ++I;
         } else if (C >= 0xD800 && C <= 0xDFFF) {
             C = 0xFFFD;
         }
-        if (C < 0x80) {
-            Result += static_cast<char>(C);
-        } else if (C < 0x800) {
-            Result += static_cast<char>(0xC0 | (C >> 6));
-            Result += static_cast<char>(0x80 | (C & 0x3F));
+        if (C < 0x800) {
+            *W++ = static_cast<char>(0xC0 | (C >> 6));
+            *W++ = static_cast<char>(0x80 | (C & 0x3F));
         } else if (C < 0x10000) {
-            Result += static_cast<char>(0xE0 | (C >> 12));
-            Result += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-            Result += static_cast<char>(0x80 | (C & 0x3F));
+            *W++ = static_cast<char>(0xE0 | (C >> 12));
+            *W++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+            *W++ = static_cast<char>(0x80 | (C & 0x3F));
         } else {
-            Result += static_cast<char>(0xF0 | (C >> 18));
-            Result += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-            Result += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-            Result += static_cast<char>(0x80 | (C & 0x3F));
+            *W++ = static_cast<char>(0xF0 | (C >> 18));
+            *W++ = static_cast<char>(0x80 | ((C >> 12) & 0x3F));
+            *W++ = static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+            *W++ = static_cast<char>(0x80 | (C & 0x3F));
         }
     }
+    Result.resize(static_cast<size_t>(W - Result.data()));
     return Result;
 }
 

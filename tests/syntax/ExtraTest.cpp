@@ -50,6 +50,34 @@ std::vector<std::string> Items(const TBrevadocStringList& AList) {
     return Result;
 }
 
+// Each length class of UTF-8 at its edges, pairs, lone surrogates in every position, and texts
+// long enough that a wrong size estimate would show.
+TEST(UnicodeConversion, UTF16ToUTF8) {
+    struct Case {
+        std::u16string Text;
+        std::string Bytes;
+    };
+    const Case Cases[] = {
+        {u"", ""},
+        {u"A\u007F", "A\x7F"},
+        {u"\u0080\u07FF", "\xC2\x80\xDF\xBF"},
+        {u"\u0800\uFFFF", "\xE0\xA0\x80\xEF\xBF\xBF"},
+        {u"\U0001F600x", "\xF0\x9F\x98\x80x"},
+        {std::u16string(1, char16_t(0xD800)) + u"a", "\xEF\xBF\xBD"
+                                                     "a"},
+        {u"a" + std::u16string(1, char16_t(0xDC00)), "a\xEF\xBF\xBD"},
+        {u"a" + std::u16string(1, char16_t(0xDBFF)), "a\xEF\xBF\xBD"},
+        {std::u16string(1000, u'\u20AC'),
+         [] {
+             std::string S;
+             for (int I = 0; I < 1000; ++I) S += "\xE2\x82\xAC";
+             return S;
+         }()},
+        {std::u16string(500, u'x') + u"\U00010000", std::string(500, 'x') + "\xF0\x90\x80\x80"},
+    };
+    for (const Case& C : Cases) EXPECT_EQ(UTF16ToUTF8(C.Text), C.Bytes) << C.Text.size();
+}
+
 // ---------------------------------------------------------------------------------------------
 // TBrevadocStringList
 
