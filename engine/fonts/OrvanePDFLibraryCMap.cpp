@@ -191,6 +191,18 @@ std::unique_ptr<TOrvanePDFLibraryCMap> LoadPredefinedCMap(int Identifier) {
         Data = FontData::cCMap11105;
         Size = FontData::cCMap11105Size;
         break;
+    case cCMapAdobeGB1ToUnicode:
+        Data = FontData::cCMap11106;
+        Size = FontData::cCMap11106Size;
+        break;
+    case cCMapAdobeCNS1ToUnicode:
+        Data = FontData::cCMap11107;
+        Size = FontData::cCMap11107Size;
+        break;
+    case cCMapAdobeKorea1ToUnicode:
+        Data = FontData::cCMap11108;
+        Size = FontData::cCMap11108Size;
+        break;
     default: return CMap; // 11104 serves page rendering only and is not built in
     }
     TBVDMemoryStream Stream(FontData::InflateBuiltInBlock(Data, Size));
@@ -216,6 +228,18 @@ const TOrvanePDFLibraryCMap& PredefinedCMap(int Identifier) {
     }
     case cCMapGBKToUnicode: {
         static const auto cCMap = LoadPredefinedCMap(cCMapGBKToUnicode);
+        return *cCMap;
+    }
+    case cCMapAdobeGB1ToUnicode: {
+        static const auto cCMap = LoadPredefinedCMap(cCMapAdobeGB1ToUnicode);
+        return *cCMap;
+    }
+    case cCMapAdobeCNS1ToUnicode: {
+        static const auto cCMap = LoadPredefinedCMap(cCMapAdobeCNS1ToUnicode);
+        return *cCMap;
+    }
+    case cCMapAdobeKorea1ToUnicode: {
+        static const auto cCMap = LoadPredefinedCMap(cCMapAdobeKorea1ToUnicode);
         return *cCMap;
     }
     default: {
@@ -308,6 +332,21 @@ std::u16string MapPredefinedCode(const std::string& CIDEncoding, const std::stri
         if (CID < 0) return {};
         return PredefinedCMap(cCMapAdobeJapan1ToUnicode)
             .GetMappingToWideString(2, static_cast<uint32_t>(CID));
+    }
+    // The Chinese and Korean collections, met with Identity encodings and no ToUnicode in
+    // typeset documents (a CID taken for Unicode would give unrelated characters).
+    if (CIDEncoding == "Identity-H" || CIDEncoding == "Identity-V") {
+        int Collection = 0;
+        if (CIDSystemInfo.starts_with("Adobe-GB1-"))
+            Collection = cCMapAdobeGB1ToUnicode;
+        else if (CIDSystemInfo.starts_with("Adobe-CNS1-"))
+            Collection = cCMapAdobeCNS1ToUnicode;
+        else if (CIDSystemInfo.starts_with("Adobe-Korea1-"))
+            Collection = cCMapAdobeKorea1ToUnicode;
+        if (Collection != 0) {
+            if (CID < 0) return {};
+            return PredefinedCMap(Collection).GetMappingToWideString(2, static_cast<uint32_t>(CID));
+        }
     }
     if (CIDSystemInfo.starts_with("Adobe-Identity-")) return Unit(Code);
     return {};

@@ -40,6 +40,9 @@ inline constexpr int cCMap90mspRKSJH = 11102;           // 90msp-RKSJ-H code -> 
 inline constexpr int cCMap90msRKSJH = 11103;            // 90ms-RKSJ-H code -> CID
 inline constexpr int cCMapShiftJISToUnicode = 11104;    // page rendering only: not built in
 inline constexpr int cCMapGBKToUnicode = 11105;         // GBK (code page 936) code -> UTF-16BE
+inline constexpr int cCMapAdobeGB1ToUnicode = 11106;    // Adobe-GB1 CID -> UTF-16BE
+inline constexpr int cCMapAdobeCNS1ToUnicode = 11107;   // Adobe-CNS1 CID -> UTF-16BE
+inline constexpr int cCMapAdobeKorea1ToUnicode = 11108; // Adobe-Korea1 CID -> UTF-16BE
 
 // All mappings of one input length and one target length.
 class TOrvanePDFLibraryCMapSection {

@@ -250,7 +250,14 @@ TEST(PredefinedCMap, MapCodes) {
     } Cases[] = {
         {"Identity-H", "Adobe-Identity-0", 0x4E2D, u"\u4E2D"},
         {"Identity-V", "Adobe-Identity-0", 0x41, u"A"},
-        {"Identity-H", "Adobe-GB1-5", 0x4E2D, u""},
+        // The Chinese and Korean collections through their built-in CID tables.
+        {"Identity-H", "Adobe-GB1-5", 34, u"A"},
+        {"Identity-V", "Adobe-GB1-5", 4002, u"\u51F6"},
+        {"Identity-H", "Adobe-GB1-5", 0, u""},
+        {"Identity-H", "Adobe-GB1-5", 40000, u""},
+        {"Identity-H", "Adobe-CNS1-7", 4002, u"\u5875"},
+        {"Identity-H", "Adobe-Korea1-2", 4096, u"\u742A"},
+        {"90ms-RKSJ-H", "Adobe-Korea1-2", 0x41, u""},
         {"Identity-H", "", 0x41, u""},
         {"Identity-H", "Adobe-Japan1-6", 843, u"\u3042"},
         {"Identity-H", "Adobe-Japan1-6", 0, u"\uFFFD"},
@@ -482,6 +489,20 @@ TEST(CMapReference, AdobeJapan1AgreesWithSupplement4OnCommonCharacters) {
         ASSERT_NE(It, Old.end()) << CID;
         EXPECT_EQ(PredefinedCMap(11101).GetMappingToWideString(2, CID), Units(It->second)) << CID;
     }
+}
+
+TEST(CMapReference, AdobeGB1Matches) {
+    if (!FR::Exists("cmap/Adobe-GB1-UCS2")) GTEST_SKIP() << "reference data absent";
+    const auto Expected = FR::ReadCMap("cmap/Adobe-GB1-UCS2");
+    const TOrvanePDFLibraryCMap& CMap = PredefinedCMap(cCMapAdobeGB1ToUnicode);
+    size_t Checked = 0;
+    for (const auto& [Code, Target] : Expected) {
+        const auto CID = static_cast<uint32_t>(FR::ToNumber(Code));
+        if (CID == 0) continue; // .notdef maps to nothing
+        EXPECT_EQ(CMap.GetMappingToWideString(2, CID), Units(Target)) << CID;
+        ++Checked;
+    }
+    EXPECT_GT(Checked, 30000u);
 }
 
 TEST(CMapReference, CodePage936Matches) {

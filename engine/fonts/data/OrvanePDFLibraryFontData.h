@@ -29,6 +29,12 @@ extern const uint8_t cCMap11103[];
 extern const size_t cCMap11103Size;
 extern const uint8_t cCMap11105[];
 extern const size_t cCMap11105Size;
+extern const uint8_t cCMap11106[];
+extern const size_t cCMap11106Size;
+extern const uint8_t cCMap11107[];
+extern const size_t cCMap11107Size;
+extern const uint8_t cCMap11108[];
+extern const size_t cCMap11108Size;
 
 // Inflates a zlib block of the program. Gives an empty string when the block is damaged or
 // would inflate beyond cMaxBuiltInDataSize: built-in data never makes the engine fail, the
