@@ -251,6 +251,21 @@ const TOrvanePDFLibraryCMap& PredefinedCMap(int Identifier) {
 
 namespace {
 
+// A vertical CMap assigns the same codes as its horizontal twin, except that a few punctuation
+// codes select vertical glyph variants; for their text the horizontal CMap gives the same
+// characters, so the vertical ones are read through it.
+const std::string& HorizontalForm(const std::string& CIDEncoding) {
+    static const std::string cPairs[][2] = {
+        {"90ms-RKSJ-V", "90ms-RKSJ-H"},   {"90msp-RKSJ-V", "90msp-RKSJ-H"},
+        {"GBK-EUC-V", "GBK-EUC-H"},       {"UniJIS-UCS2-V", "UniJIS-UCS2-H"},
+        {"UniGB-UCS2-V", "UniGB-UCS2-H"}, {"UniCNS-UCS2-V", "UniCNS-UCS2-H"},
+        {"UniKS-UCS2-V", "UniKS-UCS2-H"},
+    };
+    for (const auto& Pair : cPairs)
+        if (CIDEncoding == Pair[0]) return Pair[1];
+    return CIDEncoding;
+}
+
 bool IsTwoByteEncoding(const std::string& CIDEncoding) {
     return CIDEncoding == "Identity-H" || CIDEncoding == "Identity-V" ||
            CIDEncoding == "UniJIS-UCS2-H" || CIDEncoding == "UniGB-UCS2-H" ||
@@ -267,8 +282,9 @@ int SplittingCMap(const std::string& CIDEncoding) {
 
 } // namespace
 
-bool SplitPredefinedCodes(const std::string& CIDEncoding, const std::string& /*CIDSystemInfo*/,
+bool SplitPredefinedCodes(const std::string& AnyCIDEncoding, const std::string& /*CIDSystemInfo*/,
                           const std::string& Text, TBrevadocCodeList& CodeList) {
+    const std::string& CIDEncoding = HorizontalForm(AnyCIDEncoding);
     const auto Byte = [&](size_t I) { return static_cast<uint8_t>(Text[I]); };
     if (IsTwoByteEncoding(CIDEncoding)) {
         for (size_t I = 0; I + 1 < Text.size(); I += 2)
@@ -301,8 +317,9 @@ bool SplitPredefinedCodes(const std::string& CIDEncoding, const std::string& /*C
     return true;
 }
 
-std::u16string MapPredefinedCode(const std::string& CIDEncoding, const std::string& CIDSystemInfo,
-                                 int Code) {
+std::u16string MapPredefinedCode(const std::string& AnyCIDEncoding,
+                                 const std::string& CIDSystemInfo, int Code) {
+    const std::string& CIDEncoding = HorizontalForm(AnyCIDEncoding);
     const auto Unit = [](int Value) {
         return std::u16string(1, static_cast<char16_t>(static_cast<uint32_t>(Value) & 0xFFFF));
     };

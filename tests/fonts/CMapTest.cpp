@@ -230,6 +230,9 @@ TEST(PredefinedCMap, SplitCodes) {
         {"UniGB-UCS2-H", "\x4E\x2D", true, {0x4E2D}},
         {"UniCNS-UCS2-H", "\x4E\x2D", true, {0x4E2D}},
         {"UniKS-UCS2-H", std::string("\xAC\x00", 2), true, {0xAC00}},
+        {"90ms-RKSJ-V", "\x41\x82\xA0", true, {0x41, 0x82A0}},
+        {"GBK-EUC-V", "A\xD6\xD0", true, {0x41, 0xD6D0}},
+        {"UniKS-UCS2-V", std::string("\xAC\x00", 2), true, {0xAC00}},
         {"Foo", "AB", false, {7}}, // left as it was
     };
     for (const auto& C : Cases) {
@@ -258,6 +261,11 @@ TEST(PredefinedCMap, MapCodes) {
         {"Identity-H", "Adobe-CNS1-7", 4002, u"\u5875"},
         {"Identity-H", "Adobe-Korea1-2", 4096, u"\u742A"},
         {"90ms-RKSJ-H", "Adobe-Korea1-2", 0x41, u""},
+        // Vertical CMaps read through their horizontal twins.
+        {"90ms-RKSJ-V", "Adobe-Japan1-6", 0x82A0, u"\u3042"},
+        {"90msp-RKSJ-V", "Adobe-Japan1-6", 0x41, u"A"},
+        {"GBK-EUC-V", "Adobe-GB1-5", 0xD6D0, u"\u4E2D"},
+        {"UniJIS-UCS2-V", "Adobe-Japan1-6", 0x3042, u"\u3042"},
         {"Identity-H", "", 0x41, u""},
         {"Identity-H", "Adobe-Japan1-6", 843, u"\u3042"},
         {"Identity-H", "Adobe-Japan1-6", 0, u"\uFFFD"},
