@@ -130,12 +130,37 @@ int TBrevadoc::PageCount() {
     }
 }
 
+namespace {
+
+// The page routines report every failure through the last error and never raise: runs Body
+// and turns an escaping exception into code cErrUnreadable with its message.
+template <typename F> void CatchAll(int& Code, std::string& Message, F&& Body) {
+    try {
+        Body();
+    } catch (const std::exception& E) {
+        Code = cErrUnreadable;
+        Message = E.what();
+    } catch (...) {
+        Code = cErrUnreadable;
+        Message = "the document cannot be read";
+    }
+}
+
+// The code and message of a page result; the message only with a failure code.
+void TakeOutcome(const TVedadIVIPageText& R, int& Code, std::string& Message) {
+    Code = R.Code;
+    Message = R.Code != cErrNone ? R.Reason : std::string();
+}
+
+} // namespace
+
 std::u16string TBrevadoc::ExtractFilePageText(const std::u16string& InputFileName,
                                               const std::u16string& Password, int Page,
                                               int Options) {
     FLastErrorCode = cErrNone;
     FLastErrorMessage.clear();
-    try {
+    std::u16string Text;
+    CatchAll(FLastErrorCode, FLastErrorMessage, [&] {
         TVedadIVIPageText R = ExtractDirectPageText(InputFileName, PDFWideToAnsi(Password), Page,
                                                     Options, &FDATextExtractOptions);
         // Newer encryption takes passwords as UTF-8; a non-ASCII password
@@ -143,62 +168,42 @@ std::u16string TBrevadoc::ExtractFilePageText(const std::u16string& InputFileNam
         if (R.Code == cErrPassword && !IsAscii(Password))
             R = ExtractDirectPageText(InputFileName, UTF16ToUTF8(Password), Page, Options,
                                       &FDATextExtractOptions);
-        FLastErrorCode = R.Code;
-        FLastErrorMessage = R.Code != cErrNone ? R.Reason : std::string();
-        return std::move(R.Text);
-    } catch (const std::exception& E) {
-        FLastErrorCode = cErrUnreadable;
-        FLastErrorMessage = E.what();
-    } catch (...) {
-        FLastErrorCode = cErrUnreadable;
-        FLastErrorMessage = "the document cannot be read";
-    }
-    return {};
+        TakeOutcome(R, FLastErrorCode, FLastErrorMessage);
+        Text = std::move(R.Text);
+    });
+    return Text;
 }
 
 int TBrevadoc::BeginFileExtraction(const std::u16string& InputFileName,
                                    const std::u16string& Password) {
     FLastErrorCode = cErrNone;
     FLastErrorMessage.clear();
-    try {
+    CatchAll(FLastErrorCode, FLastErrorMessage, [&] {
         if (!FPageSession) FPageSession = std::make_unique<TVedadIVIPageSession>();
         // The same passwords in the same order as ExtractFilePageText tries them.
         std::vector<std::string> Passwords{PDFWideToAnsi(Password)};
         if (!IsAscii(Password)) Passwords.push_back(UTF16ToUTF8(Password));
-        TVedadIVIPageText R = FPageSession->Open(InputFileName, std::move(Passwords));
-        FLastErrorCode = R.Code;
-        FLastErrorMessage = R.Code != cErrNone ? R.Reason : std::string();
-    } catch (const std::exception& E) {
-        FLastErrorCode = cErrUnreadable;
-        FLastErrorMessage = E.what();
-    } catch (...) {
-        FLastErrorCode = cErrUnreadable;
-        FLastErrorMessage = "the document cannot be read";
-    }
+        TakeOutcome(FPageSession->Open(InputFileName, std::move(Passwords)), FLastErrorCode,
+                    FLastErrorMessage);
+    });
     return FLastErrorCode;
 }
 
 std::u16string TBrevadoc::ExtractPageText(int Page, int Options) {
     FLastErrorCode = cErrNone;
     FLastErrorMessage.clear();
-    try {
+    std::u16string Text;
+    CatchAll(FLastErrorCode, FLastErrorMessage, [&] {
         if (!FPageSession || !FPageSession->Active()) {
             FLastErrorCode = cErrUnreadable;
             FLastErrorMessage = "no file open for extraction";
-            return {};
+            return;
         }
         TVedadIVIPageText R = FPageSession->PageText(Page, Options, &FDATextExtractOptions);
-        FLastErrorCode = R.Code;
-        FLastErrorMessage = R.Code != cErrNone ? R.Reason : std::string();
-        return std::move(R.Text);
-    } catch (const std::exception& E) {
-        FLastErrorCode = cErrUnreadable;
-        FLastErrorMessage = E.what();
-    } catch (...) {
-        FLastErrorCode = cErrUnreadable;
-        FLastErrorMessage = "the document cannot be read";
-    }
-    return {};
+        TakeOutcome(R, FLastErrorCode, FLastErrorMessage);
+        Text = std::move(R.Text);
+    });
+    return Text;
 }
 
 void TBrevadoc::EndFileExtraction() {
