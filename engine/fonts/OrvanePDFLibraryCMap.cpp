@@ -170,78 +170,54 @@ std::u16string TOrvanePDFLibraryCMap::GetMappingToWideString(uint32_t InputSize,
 // ---------------------------------------------------------------------------------------------
 // Predefined CMaps
 
+namespace {
+
+struct TBuiltInCMap {
+    int Identifier;
+    const uint8_t* Data;
+    const size_t& Size;
+};
+
+// Every built-in block; 11104 serves page rendering only and is not built in.
+const TBuiltInCMap cBuiltInCMaps[] = {
+    {cCMapAdobeJapan1ToUnicode, FontData::cCMap11101, FontData::cCMap11101Size},
+    {cCMap90mspRKSJH, FontData::cCMap11102, FontData::cCMap11102Size},
+    {cCMap90msRKSJH, FontData::cCMap11103, FontData::cCMap11103Size},
+    {cCMapGBKToUnicode, FontData::cCMap11105, FontData::cCMap11105Size},
+    {cCMapAdobeGB1ToUnicode, FontData::cCMap11106, FontData::cCMap11106Size},
+    {cCMapAdobeCNS1ToUnicode, FontData::cCMap11107, FontData::cCMap11107Size},
+    {cCMapAdobeKorea1ToUnicode, FontData::cCMap11108, FontData::cCMap11108Size},
+};
+
+// One object per identifier, made on first use and kept for the life of the process; the
+// function-local static makes the first use thread-safe.
+template <int Identifier> const TOrvanePDFLibraryCMap& CachedCMap() {
+    static const auto cCMap = LoadPredefinedCMap(Identifier);
+    return *cCMap;
+}
+
+} // namespace
+
 std::unique_ptr<TOrvanePDFLibraryCMap> LoadPredefinedCMap(int Identifier) {
     auto CMap = std::make_unique<TOrvanePDFLibraryCMap>();
-    const uint8_t* Data = nullptr;
-    size_t Size = 0;
-    switch (Identifier) {
-    case cCMapAdobeJapan1ToUnicode:
-        Data = FontData::cCMap11101;
-        Size = FontData::cCMap11101Size;
+    for (const TBuiltInCMap& B : cBuiltInCMaps) {
+        if (B.Identifier != Identifier) continue;
+        TBVDMemoryStream Stream(FontData::InflateBuiltInBlock(B.Data, B.Size));
+        CMap->LoadFromStream(Stream);
         break;
-    case cCMap90mspRKSJH:
-        Data = FontData::cCMap11102;
-        Size = FontData::cCMap11102Size;
-        break;
-    case cCMap90msRKSJH:
-        Data = FontData::cCMap11103;
-        Size = FontData::cCMap11103Size;
-        break;
-    case cCMapGBKToUnicode:
-        Data = FontData::cCMap11105;
-        Size = FontData::cCMap11105Size;
-        break;
-    case cCMapAdobeGB1ToUnicode:
-        Data = FontData::cCMap11106;
-        Size = FontData::cCMap11106Size;
-        break;
-    case cCMapAdobeCNS1ToUnicode:
-        Data = FontData::cCMap11107;
-        Size = FontData::cCMap11107Size;
-        break;
-    case cCMapAdobeKorea1ToUnicode:
-        Data = FontData::cCMap11108;
-        Size = FontData::cCMap11108Size;
-        break;
-    default: return CMap; // 11104 serves page rendering only and is not built in
     }
-    TBVDMemoryStream Stream(FontData::InflateBuiltInBlock(Data, Size));
-    CMap->LoadFromStream(Stream);
     return CMap;
 }
 
 const TOrvanePDFLibraryCMap& PredefinedCMap(int Identifier) {
-    // One object per identifier, made on first use and kept for the life of the process; the
-    // function-local statics make the first use thread-safe.
     switch (Identifier) {
-    case cCMapAdobeJapan1ToUnicode: {
-        static const auto cCMap = LoadPredefinedCMap(cCMapAdobeJapan1ToUnicode);
-        return *cCMap;
-    }
-    case cCMap90mspRKSJH: {
-        static const auto cCMap = LoadPredefinedCMap(cCMap90mspRKSJH);
-        return *cCMap;
-    }
-    case cCMap90msRKSJH: {
-        static const auto cCMap = LoadPredefinedCMap(cCMap90msRKSJH);
-        return *cCMap;
-    }
-    case cCMapGBKToUnicode: {
-        static const auto cCMap = LoadPredefinedCMap(cCMapGBKToUnicode);
-        return *cCMap;
-    }
-    case cCMapAdobeGB1ToUnicode: {
-        static const auto cCMap = LoadPredefinedCMap(cCMapAdobeGB1ToUnicode);
-        return *cCMap;
-    }
-    case cCMapAdobeCNS1ToUnicode: {
-        static const auto cCMap = LoadPredefinedCMap(cCMapAdobeCNS1ToUnicode);
-        return *cCMap;
-    }
-    case cCMapAdobeKorea1ToUnicode: {
-        static const auto cCMap = LoadPredefinedCMap(cCMapAdobeKorea1ToUnicode);
-        return *cCMap;
-    }
+    case cCMapAdobeJapan1ToUnicode: return CachedCMap<cCMapAdobeJapan1ToUnicode>();
+    case cCMap90mspRKSJH: return CachedCMap<cCMap90mspRKSJH>();
+    case cCMap90msRKSJH: return CachedCMap<cCMap90msRKSJH>();
+    case cCMapGBKToUnicode: return CachedCMap<cCMapGBKToUnicode>();
+    case cCMapAdobeGB1ToUnicode: return CachedCMap<cCMapAdobeGB1ToUnicode>();
+    case cCMapAdobeCNS1ToUnicode: return CachedCMap<cCMapAdobeCNS1ToUnicode>();
+    case cCMapAdobeKorea1ToUnicode: return CachedCMap<cCMapAdobeKorea1ToUnicode>();
     default: {
         static const TOrvanePDFLibraryCMap cEmpty;
         return cEmpty;
