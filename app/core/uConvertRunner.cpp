@@ -135,19 +135,15 @@ void TConvertRunner::GetPageRange(const TJobRow& Row, int& First, int& Last) {
     Last = StrToIntDef(Row.RangeText.substr(Dash + 1), 1);
 }
 
-namespace {
-
-int64_t PagesInJob(const TJobList& Rows) {
+int64_t TConvertRunner::PagesInJob(const TJobList& Rows) {
     int64_t Pages = 0;
     for (const TJobRow& Row : Rows) {
         int First = 1, Last = 0;
-        TConvertRunner::GetPageRange(Row, First, Last);
+        GetPageRange(Row, First, Last);
         if (First <= Last) Pages += static_cast<int64_t>(Last) - First + 1;
     }
     return Pages;
 }
-
-} // namespace
 
 TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
     std::unique_ptr<TPageSource> Source;

@@ -7,6 +7,7 @@
 // to an observer; the core itself shows and prints nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,8 @@ public:
     // letter case); otherwise the numbers before and after the first "-",
     // each 1 when it is no plain decimal; 1..0 (no pages) for any other text.
     static void GetPageRange(const TJobRow& Row, int& First, int& Last);
+    // Pages the rows ask for, all ranges together.
+    static int64_t PagesInJob(const TJobList& Rows);
 
 private:
     void ConvertRow(int Index, const TJobRow& Row, TFileResult& Result, TPageSource& Source);

@@ -19,12 +19,7 @@ void TConvertThread::SetJob(TJobList Rows, std::u16string OutputFolder, TOutputE
     FRows = std::move(Rows);
     FOutputFolder = std::move(OutputFolder);
     FEncoding = Encoding;
-    FTotalPages = 0;
-    for (const TJobRow& Row : FRows) {
-        int First = 1, Last = 0;
-        TConvertRunner::GetPageRange(Row, First, Last);
-        if (Last >= First) FTotalPages += static_cast<int64_t>(Last) - First + 1;
-    }
+    FTotalPages = TConvertRunner::PagesInJob(FRows);
 }
 
 void TConvertThread::run() {

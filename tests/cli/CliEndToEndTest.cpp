@@ -218,15 +218,6 @@ TEST_F(CliWithEngine, Records) {
     EXPECT_NE(Records.Out, Plain.Out);
 }
 
-// Every file tree after a conversion, path by path.
-std::map<std::string, std::string> Tree(const fs::path& Root) {
-    std::map<std::string, std::string> Files;
-    for (const auto& E : fs::recursive_directory_iterator(Root))
-        Files[fs::relative(E.path(), Root).string()] =
-            E.is_regular_file() ? ReadBytes(E.path()) : "<dir>";
-    return Files;
-}
-
 // Pages extracted on several workers come out byte for byte as on one: every PDF fixture
 // (the hostile ones have suites of their own) and, when the public corpus is beside the
 // project, documents of many pages with object streams, encryption, composite fonts and a

@@ -63,6 +63,17 @@ inline std::set<std::string> Entries(const fs::path& Dir) {
     return Names;
 }
 
+// Everything under a folder, path by path (relative to it): a file's bytes, "<dir>" for a
+// folder; empty when the folder does not exist.
+inline std::map<std::string, std::string> Tree(const fs::path& Root) {
+    std::map<std::string, std::string> Files;
+    std::error_code Ec;
+    for (const auto& E : fs::recursive_directory_iterator(Root, Ec))
+        Files[fs::relative(E.path(), Root).string()] =
+            E.is_regular_file() ? ReadBytes(E.path()) : "<dir>";
+    return Files;
+}
+
 struct TFakeDoc {
     std::vector<std::u16string> Pages;
     bool Encrypted = false;

@@ -356,10 +356,7 @@ protected:
                     std::to_string(P.Page) + ":" + std::to_string(P.Code) + ":" + P.Reason + " ";
             T.Summary += "]\n";
         }
-        if (fs::exists(Dir))
-            for (const auto& E : fs::recursive_directory_iterator(Dir))
-                T.Files[fs::relative(E.path(), Dir).string()] =
-                    E.is_regular_file() ? ReadBytes(E.path()) : "<dir>";
+        T.Files = Tree(Dir);
         return T;
     }
 };
