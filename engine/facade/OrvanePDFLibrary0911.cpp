@@ -58,24 +58,24 @@ int TBrevadoc::NewDocument() {
 
 int TBrevadoc::LoadFromFile(const std::u16string& FileName, const std::u16string& Password) {
     if (!FileExists(FileName)) return 0;
-    try {
-        TBrevadocWideFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
-        const int Result = LoadFromStream(Stream, Password);
-        if (Result == 1 && FSelDoc) FSelDoc->SetSourceFileName(FileName);
-        return Result;
-    } catch (...) {
-        return 0;
-    }
+    const int Result =
+        Load([&](TPDFDocument& Doc) { return Doc.LoadFromFile(FileName, Password); });
+    if (Result == 1 && FSelDoc) FSelDoc->SetSourceFileName(FileName);
+    return Result;
 }
 
 int TBrevadoc::LoadFromStream(TBVDStream& InStream, const std::u16string& Password) {
+    return Load([&](TPDFDocument& Doc) { return Doc.LoadFromStream(InStream, Password); });
+}
+
+int TBrevadoc::Load(const std::function<int(TPDFDocument&)>& Loader) {
     FLastErrorCode = cErrNone;
     FLastErrorMessage.clear();
     std::unique_ptr<TPDFDocument> Doc;
     TBVDLoadResult Res = lrError;
     try {
         Doc = std::make_unique<TPDFDocument>();
-        Res = Doc->LoadFromStream(InStream, Password);
+        Res = static_cast<TBVDLoadResult>(Loader(*Doc));
     } catch (const std::exception& E) {
         Res = lrError;
         FLastErrorMessage = E.what();

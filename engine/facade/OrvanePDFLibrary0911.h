@@ -3,6 +3,7 @@
 // exceptions) and extracts one page's text straight from a file.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ public:
     void EndFileExtraction();
 
 private:
+    // Runs Loader on a new document (it returns the document's load result) and keeps the
+    // document when it loaded; 1 then, else 0 with the last error set.
+    int Load(const std::function<int(TPDFDocument&)>& Loader);
     int IDOf(void* Obj);
     TPDFDocument* DocumentOf(int ID) const;
 

@@ -91,6 +91,47 @@ private:
     int64_t FPosition = 0;
 };
 
+// A read-only stream over the part of an open file that holds the document, for the
+// cross-reference reader (which buffers its own reads).
+class TPDFFileWindowStream final : public TBVDStream {
+public:
+    TPDFFileWindowStream(TBVDStream& AFile, int64_t ABase, int64_t ASize)
+        : FFile(AFile), FBase(ABase), FSize(ASize) {}
+
+    int64_t Read(void* ABuffer, int64_t ACount) override {
+        if (ACount <= 0 || FPosition >= FSize) return 0;
+        const int64_t Want = std::min(ACount, FSize - FPosition);
+        if (FFile.Seek(FBase + FPosition, soBeginning) != FBase + FPosition) return 0;
+        int64_t Got = 0;
+        while (Got < Want) {
+            const int64_t R = FFile.Read(static_cast<char*>(ABuffer) + Got, Want - Got);
+            if (R <= 0) break;
+            Got += R;
+        }
+        FPosition += Got;
+        return Got;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override {
+        const int64_t Base = AOrigin == soBeginning ? 0 : AOrigin == soCurrent ? FPosition : FSize;
+        if (AOffset > 0 && Base > std::numeric_limits<int64_t>::max() - AOffset) return -1;
+        const int64_t P = Base + AOffset;
+        if (P < 0) return -1;
+        FPosition = P;
+        return P;
+    }
+    void SetSize(int64_t) override {
+        throw EStreamError("the document's source cannot be resized");
+    }
+    int64_t Size() override { return FSize; }
+
+private:
+    TBVDStream& FFile;
+    int64_t FBase;
+    int64_t FSize;
+    int64_t FPosition = 0;
+};
+
 // A name's bytes, empty for anything that is not a name.
 std::string NameValue(const TPDFObject* O) {
     const auto* N = PDFCast<TPDFName>(O);
@@ -142,11 +183,9 @@ std::string TPDFIndObj::IndObjSource() {
 
 std::string_view TPDFIndObj::SourceView(std::string& Owned) {
     if (!FCompact) {
-        const std::string& S = FParent->FSource;
-        const auto Size = static_cast<int64_t>(S.size());
+        const int64_t Size = FParent->SourceSize();
         if (FPosition <= 0 || FPosition >= Size || FLength <= 0) return {};
-        return std::string_view(S).substr(static_cast<size_t>(FPosition),
-                                          static_cast<size_t>(std::min(FLength, Size - FPosition)));
+        return FParent->SourceBytes(FPosition, std::min(FLength, Size - FPosition), Owned);
     }
 
     // Unless the object stream gives the object up, it is a null object.
@@ -335,8 +374,31 @@ int TPDFDocument::PageCount() {
 TBVDLoadResult TPDFDocument::LoadFromFile(const std::u16string& FileName,
                                           const std::u16string& Password) {
     try {
-        TBrevadocWideFileStream Input(FileName, fmOpenRead | fmShareDenyWrite);
-        return LoadFromStream(Input, Password);
+        ResetDocument();
+        auto Input =
+            std::make_unique<TBrevadocWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+        const int64_t Size = std::max<int64_t>(0, Input->Size());
+        FSourceFileSize = static_cast<uint32_t>(Size);
+        FFile = std::move(Input);
+        FSourceWhole = false;
+        FFileBase = 0;
+        FFileSize = Size;
+        std::string Head;
+        FHead = std::string(SourceBytes(0, cHeaderArea, Head));
+
+        int R = ParseDocument(Password);
+        if (R == 2) {
+            // Bytes in front of the header: what LoadFromStream tries then needs the whole file.
+            WholeSource();
+            const size_t Header = FSource.find("%PDF-");
+            if (Header != std::string::npos && Header > 0) {
+                FSource.erase(0, Header);
+                R = ParseDocument(Password);
+            }
+        }
+        if (R == 0) return lrOkay;
+        ResetDocument();
+        return R == 1 ? lrWrongPassword : lrError;
     } catch (...) {
         ResetDocument();
         return lrError;
@@ -408,6 +470,11 @@ void TPDFDocument::ResetDocument() {
     ResetParseState();
     FSource.clear();
     FSource.shrink_to_fit();
+    FSourceWhole = true;
+    FFile.reset();
+    FFileBase = 0;
+    FFileSize = 0;
+    FHead.clear();
     FTrailer = FStructure.NewDictionary();
 }
 
@@ -454,8 +521,48 @@ int TPDFDocument::ParseAttempt(const std::u16string& Password, bool Rebuild) {
     return CheckLinearization() ? 0 : 2;
 }
 
+int64_t TPDFDocument::SourceSize() const {
+    return FSourceWhole ? static_cast<int64_t>(FSource.size()) : FFileSize;
+}
+
+std::string_view TPDFDocument::SourceBytes(int64_t Pos, int64_t Count, std::string& Scratch) {
+    const int64_t Size = SourceSize();
+    if (Pos < 0 || Pos >= Size || Count <= 0) return {};
+    const int64_t N = std::min(Count, Size - Pos);
+    if (FSourceWhole)
+        return std::string_view(FSource).substr(static_cast<size_t>(Pos), static_cast<size_t>(N));
+    TPDFFileWindowStream Window(*FFile, FFileBase, FFileSize);
+    Window.Seek(Pos, soBeginning);
+    Scratch.resize(static_cast<size_t>(N));
+    Scratch.resize(static_cast<size_t>(std::max<int64_t>(0, Window.Read(Scratch.data(), N))));
+    return Scratch;
+}
+
+std::string_view TPDFDocument::SourceHead() const {
+    return FSourceWhole ? std::string_view(FSource).substr(0, cHeaderArea)
+                        : std::string_view(FHead);
+}
+
+std::string_view TPDFDocument::WholeSource() {
+    if (!FSourceWhole) {
+        TPDFFileWindowStream Window(*FFile, FFileBase, FFileSize);
+        FSource.resize(static_cast<size_t>(FFileSize));
+        FSource.resize(
+            static_cast<size_t>(std::max<int64_t>(0, Window.Read(FSource.data(), FFileSize))));
+        // The file stays open: a reader made over it before may still be alive.
+        FSourceWhole = true;
+        FHead.clear();
+    }
+    return FSource;
+}
+
+const std::string& TPDFDocument::Source() {
+    WholeSource();
+    return FSource;
+}
+
 bool TPDFDocument::CheckHeader() {
-    const std::string_view Head = std::string_view(FSource).substr(0, cHeaderArea);
+    const std::string_view Head = SourceHead();
     // The version is the run of digits and points among the 10 bytes after the marker; it
     // holds at most one point, and may be empty.
     const auto Version = [&](size_t From, std::string& Out) {
@@ -482,8 +589,12 @@ bool TPDFDocument::CheckHeader() {
 }
 
 bool TPDFDocument::ReadCrossReference(bool Rebuild) {
-    TPDFSourceStream Input(FSource);
-    TPDFXRefReader Reader(&Input);
+    std::unique_ptr<TBVDStream> Input;
+    if (FSourceWhole)
+        Input = std::make_unique<TPDFSourceStream>(FSource);
+    else
+        Input = std::make_unique<TPDFFileWindowStream>(*FFile, FFileBase, FFileSize);
+    TPDFXRefReader Reader(Input.get());
     Reader.SetOnXRefItem([this](int32_t O, int64_t N, int32_t G, char T) { XRefItem(O, N, G, T); });
     Reader.SetOnXRefTrailer([this](const std::string& Trailer) { XRefTrailer(Trailer); });
     Reader.SetOnXRefRead([this](int64_t Pos) { XRefRead(Pos); });
@@ -496,18 +607,18 @@ bool TPDFDocument::ReadCrossReference(bool Rebuild) {
     // A first subsection written as starting at object 1 instead of 0: its free head was
     // taken for object 1, and every object after it sits one number too high.
     if (!FXRefTable.empty() && FXRefTable.front().ObjNum == 2 && FTrailer) {
+        std::string Scratch;
         const auto* Size = PDFCast<TPDFNumeric>(FTrailer->FindValueByKeyName("Size"));
         const int64_t Pos = FXRefTable.front().ObjPos;
         if (Size && Size->AsDouble() == static_cast<double>(FXRefTable.size() + 1) && Pos >= 0 &&
-            std::string_view(FSource).substr(
-                std::min<size_t>(static_cast<size_t>(Pos), FSource.size()), 7) == "1 0 obj")
+            SourceBytes(Pos, 7, Scratch) == "1 0 obj")
             for (TPDFXRefEntry& E : FXRefTable) --E.ObjNum;
     }
     BuildIndObjList();
 
     if (!Ok) {
         TBVDRawAnalyser Analyser;
-        TPDFSourceStream Raw(FSource);
+        TPDFSourceStream Raw(WholeSource());
         Analyser.LoadFromStream(Raw);
         FXRefTable.clear();
         FXRefTable.reserve(static_cast<size_t>(Analyser.ObjectCount()));
@@ -552,7 +663,7 @@ void TPDFDocument::CompleteRebuiltTrailer(TPDFDictionary* Collected) {
 
     // Older trailers, newest first. Each one's text is looked for only up to the next
     // keyword, so a file made of nothing but "trailer" costs one pass, not one per keyword.
-    const std::string_view Source(FSource);
+    const std::string_view Source = WholeSource();
     size_t Next = Source.size(); // where the keyword after the current one starts
     bool Last = true;
     while (Next > 0) {
@@ -642,12 +753,12 @@ void TPDFDocument::BuildIndObjList() {
 
     FIndObjList.clear();
     FIndObjList.reserve(FXRefTable.size());
-    const auto SourceSize = static_cast<int64_t>(FSource.size());
+    const int64_t Size = SourceSize();
     for (size_t K = 0; K < Keys.size(); ++K) {
         if (Keys[K].Entry < 0) continue;
         const TPDFXRefEntry& E = FXRefTable[static_cast<size_t>(Keys[K].Entry)];
         if (!E.InUse || E.GenNum < 0) continue;
-        const int64_t Next = K + 1 < Keys.size() ? Keys[K + 1].Offset : SourceSize;
+        const int64_t Next = K + 1 < Keys.size() ? Keys[K + 1].Offset : Size;
         FIndObjList.push_back(std::make_unique<TPDFIndObj>(this, E.ObjNum, E.GenNum, E.ObjPos,
                                                            Next - E.ObjPos, E.Compact, E.ObjStrNum,
                                                            E.ObjStrIndex));
@@ -722,7 +833,7 @@ const TPDFDocument::TObjectStream* TPDFDocument::ObjectStream(int32_t ObjStrNum)
 }
 
 bool TPDFDocument::CheckLinearization() {
-    const std::string_view Head = std::string_view(FSource).substr(0, cHeaderArea);
+    const std::string_view Head = SourceHead();
     if (Head.find("/Linearized") == std::string_view::npos) return true;
     const size_t Obj = Head.find(" obj");
     if (Obj == std::string_view::npos) return true;

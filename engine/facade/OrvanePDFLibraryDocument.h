@@ -141,7 +141,9 @@ public:
     // raises: any failure is lrError, a refused password (or encryption this loader does not
     // accept) lrWrongPassword; either way the document is left empty.
     TBVDLoadResult LoadFromStream(TBVDStream& InStream, const std::u16string& Password);
-    // The same for a file, opened for reading while denying others write access.
+    // The same for a file, opened for reading while denying others write access. The file
+    // stays open while the document is loaded and its bytes are read where objects are
+    // wanted: the page count of a 30 MB book needs a few kilobytes of it, not a copy of all.
     TBVDLoadResult LoadFromFile(const std::u16string& FileName, const std::u16string& Password);
 
     // The page tree's count: the root's /Count, 0 when there is none or it is negative, and at
@@ -183,7 +185,9 @@ public:
     int32_t MaxObjNum() const { return FMaxObjNum; }
     const std::string& Version() const { return FVersion; }
     uint32_t SourceFileSize() const { return FSourceFileSize; }
-    const std::string& Source() const { return FSource; }
+    // The document's bytes: all of them (read from the file first where it was loaded from
+    // one and only parts were read so far).
+    const std::string& Source();
     TPDFStructure& Structure() { return FStructure; }
     // The file the document was loaded from, as the facade records it.
     const std::u16string& SourceFileName() const { return FSourceFileName; }
@@ -230,8 +234,25 @@ private:
     const TObjectStream* ObjectStream(int32_t ObjStrNum);
     void DecryptIndObj(TPDFIndObj* IndObj);
 
+    // The source bytes, wherever they are held.
+    int64_t SourceSize() const;
+    // Count bytes at Pos (fewer at the end, none outside); Scratch holds them where they had
+    // to be read from the file.
+    std::string_view SourceBytes(int64_t Pos, int64_t Count, std::string& Scratch);
+    // The first bytes, where the header and the linearization dictionary are looked for.
+    std::string_view SourceHead() const;
+    // Every byte in memory, for the scans that look through the whole file.
+    std::string_view WholeSource();
+
     std::u16string FSourceFileName;
+    // The bytes are either all in FSource (FSourceWhole), or read on demand from FFile, where
+    // they start FFileBase bytes in and run FFileSize bytes.
     std::string FSource;
+    bool FSourceWhole = true;
+    std::unique_ptr<TBVDStream> FFile;
+    int64_t FFileBase = 0;
+    int64_t FFileSize = 0;
+    std::string FHead;
     uint32_t FSourceFileSize = 0;
     std::string FVersion;
     TPDFStructure FStructure;

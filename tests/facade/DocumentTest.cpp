@@ -142,10 +142,27 @@ std::string Finish(TBuilder B, int Size, const std::string& TrailerEntries = "/R
     return B.Data();
 }
 
+// Loads Bytes from a file, the way the program loads documents (reading parts of the file as
+// they are wanted), and checks that loading them from memory comes to the same document.
 TBVDLoadResult Load(TPDFDocument& Doc, const std::string& Bytes,
                     const std::u16string& Password = u"") {
+    const std::string Path = testing::TempDir() + "document-test.pdf";
+    {
+        std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+        Out << Bytes;
+    }
+    const TBVDLoadResult FromFile = Doc.LoadFromFile(std::u16string(Path.begin(), Path.end()),
+                                                     Password);
+    TPDFDocument InMemory;
     TBVDMemoryStream Input(Bytes);
-    return Doc.LoadFromStream(Input, Password);
+    EXPECT_EQ(InMemory.LoadFromStream(Input, Password), FromFile);
+    EXPECT_EQ(InMemory.PageCount(), Doc.PageCount());
+    EXPECT_EQ(InMemory.Repaired(), Doc.Repaired());
+    EXPECT_EQ(InMemory.Linearized(), Doc.Linearized());
+    EXPECT_EQ(InMemory.Version(), Doc.Version());
+    EXPECT_EQ(InMemory.IndObjCount(), Doc.IndObjCount());
+    std::remove(Path.c_str());
+    return FromFile;
 }
 
 std::string Fixture(const std::string& Name) {
