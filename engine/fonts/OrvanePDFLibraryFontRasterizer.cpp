@@ -537,21 +537,25 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
     // A descendant's display texts are made again by its Type0 font, from the Type0's names;
     // only its ToUnicode map can outlast that.
     const bool MakeDisplay = ParentDict == nullptr;
+    // Made in full here and kept compact in the record.
+    TPDFCharsetWide Display;
     TPDFIndRef* ToUnicodeRef = nullptr;
     if (auto* ToUnicode = ValueOf<TPDFStream>(Font, "ToUnicode", &ToUnicodeRef)) {
         bool MapSingleByte = false;
         ParseToUnicode(DecodeStream(ToUnicode, ToUnicodeRef), MapSingleByte, Record->DisplayCS2);
         if (!(CodeBased && Record->SingleByteCMap)) Record->SingleByteCMap = MapSingleByte;
         if (MakeDisplay) {
-            NamesToDisplayFast(Names, Vector, Record->DisplayCSW);
-            ApplyCMapToDisplay(Record->DisplayCS2, Record->DisplayCSW);
+            NamesToDisplayFast(Names, Vector, Display);
+            ApplyCMapToDisplay(Record->DisplayCS2, Display);
+            Record->DisplayCSW = Display;
         }
     } else if (MakeDisplay) {
         if (CodeBased && DifferencesSetAside) {
             Names = BaseEncoding(Vector).Names;
             ApplyDifferences(Names, Differences);
         }
-        NamesToDisplayFast(Names, Vector, Record->DisplayCSW);
+        NamesToDisplayFast(Names, Vector, Display);
+        Record->DisplayCSW = Display;
     }
     if (Record->IsComposite) BuildCodeRuns(*Record);
     return Record;
@@ -615,7 +619,7 @@ std::u16string TPDFFontCollection::GetWideMap(int CharCode) const {
         return Text;
     }
     if (CharCode > 255) return Text;
-    Text = Font->DisplayCSW[static_cast<size_t>(CharCode)];
+    Text.assign(Font->DisplayCSW[static_cast<size_t>(CharCode)]);
     // A glyph name without a value shows the code itself.
     if (Text.size() == 1 && Text[0] == 0) Text[0] = static_cast<char16_t>(CharCode);
     return Text;

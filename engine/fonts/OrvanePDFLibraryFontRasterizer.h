@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fonts/OrvanePDFLibraryCMap.h"
@@ -52,6 +54,62 @@ public:
     double Width(int64_t CID) const;
 };
 
+// The 256 per-code texts of a font record (glyph names, display texts) in one block with the
+// end of each text. A record lives as long as its document, and 256 separate strings per table
+// made every record 18 KB, nearly all of it empty string headers: a manual with 4,401 fonts
+// held 82 MB of them. A text is read as a view into the block; the table is made at once from
+// a full per-code array and does not change afterwards.
+template <class CharT> class TPDFCodeTexts {
+public:
+    using TView = std::basic_string_view<CharT>;
+
+    TPDFCodeTexts() = default;
+    explicit TPDFCodeTexts(const std::array<std::basic_string<CharT>, 256>& Texts) {
+        Assign(Texts);
+    }
+    TPDFCodeTexts& operator=(const std::array<std::basic_string<CharT>, 256>& Texts) {
+        Assign(Texts);
+        return *this;
+    }
+
+    // The text of Code (0..255); empty for a table never filled.
+    TView operator[](size_t Code) const {
+        if (FEnds.empty()) return {};
+        const size_t Begin = Code ? End(Code - 1) : 0;
+        return TView(FText.data() + Begin, End(Code) - Begin);
+    }
+
+private:
+    void Assign(const std::array<std::basic_string<CharT>, 256>& Texts) {
+        size_t Total = 0;
+        for (const auto& T : Texts) Total += T.size();
+        FText.clear();
+        FText.reserve(Total);
+        for (const auto& T : Texts) FText += T;
+        // Ends in 16 bits while they fit, as they do for every real font; two halves each
+        // otherwise.
+        FLong = Total > 0xFFFF;
+        FEnds.assign(FLong ? 512 : 256, 0);
+        size_t Pos = 0;
+        for (size_t Code = 0; Code < 256; ++Code) {
+            Pos += Texts[Code].size();
+            if (FLong) {
+                FEnds[2 * Code] = static_cast<uint16_t>(Pos >> 16);
+                FEnds[2 * Code + 1] = static_cast<uint16_t>(Pos & 0xFFFF);
+            } else {
+                FEnds[Code] = static_cast<uint16_t>(Pos);
+            }
+        }
+    }
+    size_t End(size_t Code) const {
+        return FLong ? (size_t(FEnds[2 * Code]) << 16) | FEnds[2 * Code + 1] : FEnds[Code];
+    }
+
+    std::basic_string<CharT> FText;
+    std::vector<uint16_t> FEnds;
+    bool FLong = false;
+};
+
 class TPDFFontCollectionData {
 public:
     // Object number of the font resource; the key of the cache.
@@ -64,13 +122,13 @@ public:
     // BaseFont name.
     std::string FontName = "Arial";
     // Glyph name of each byte code.
-    TPDFCharsetNames Encoding;
+    TPDFCodeTexts<char> Encoding;
     // A Type0 font.
     bool IsComposite = false;
     // DW and W of a CID font.
     TPDFCIDWidths CIDWidths;
     // Text of each byte code.
-    TPDFCharsetWide DisplayCSW;
+    TPDFCodeTexts<char16_t> DisplayCSW;
     // ToUnicode ranges in the order the map gives them.
     TPDFCMap DisplayCS2;
     // From the font dictionary; 0 when absent, LastChar at most 255.

@@ -938,3 +938,21 @@ TEST(FontCollection, ArbitraryFontsAreSafe) {
             EXPECT_NO_THROW(Doc.Fonts.GetWideMap(Code));
     }
 }
+
+// A record keeps its per-code texts in one block: every text comes back as it went in, the
+// empty ones too, also when the texts together pass 65,535 units (long ToUnicode results).
+TEST(FontCollection, CodeTextsKeepEveryText) {
+    for (const size_t Long : {size_t(0), size_t(3000)}) {
+        TPDFCharsetWide Texts;
+        for (size_t Code = 0; Code < 256; ++Code)
+            if (Code % 5 != 0)
+                Texts[Code].assign(Code % 3 + (Code % 7 == 1 ? Long : 0),
+                                   static_cast<char16_t>(0x4E00 + Code));
+        const TPDFCodeTexts<char16_t> Table(Texts);
+        for (size_t Code = 0; Code < 256; ++Code)
+            ASSERT_EQ(std::u16string(Table[Code]), Texts[Code]) << Long << " " << Code;
+    }
+    const TPDFCodeTexts<char> Empty;
+    EXPECT_TRUE(Empty[0].empty());
+    EXPECT_TRUE(Empty[255].empty());
+}
