@@ -342,7 +342,7 @@ TPDFDocument::~TPDFDocument() {
 }
 
 TPDFIndObj* TPDFDocument::IndObj(int Index) const {
-    return (Index >= 0 && Index < IndObjCount()) ? FIndObjList[static_cast<size_t>(Index)].get()
+    return (Index >= 0 && Index < IndObjCount()) ? &FIndObjList[static_cast<size_t>(Index)]
                                                  : nullptr;
 }
 
@@ -752,16 +752,14 @@ void TPDFDocument::BuildIndObjList() {
     });
 
     FIndObjList.clear();
-    FIndObjList.reserve(FXRefTable.size());
     const int64_t Size = SourceSize();
     for (size_t K = 0; K < Keys.size(); ++K) {
         if (Keys[K].Entry < 0) continue;
         const TPDFXRefEntry& E = FXRefTable[static_cast<size_t>(Keys[K].Entry)];
         if (!E.InUse || E.GenNum < 0) continue;
         const int64_t Next = K + 1 < Keys.size() ? Keys[K + 1].Offset : Size;
-        FIndObjList.push_back(std::make_unique<TPDFIndObj>(this, E.ObjNum, E.GenNum, E.ObjPos,
-                                                           Next - E.ObjPos, E.Compact, E.ObjStrNum,
-                                                           E.ObjStrIndex));
+        FIndObjList.emplace_back(this, E.ObjNum, E.GenNum, E.ObjPos, Next - E.ObjPos, E.Compact,
+                                 E.ObjStrNum, E.ObjStrIndex);
     }
     SortIndObjIndex();
 }
@@ -774,7 +772,7 @@ void TPDFDocument::SortIndObjIndex() {
     // sort compares plain integers instead of reaching into every object.
     std::vector<uint64_t> Order(N);
     for (size_t I = 0; I < N; ++I) {
-        const auto Num = static_cast<uint32_t>(FIndObjList[I]->ObjNum()) ^ 0x80000000u;
+        const auto Num = static_cast<uint32_t>(FIndObjList[I].ObjNum()) ^ 0x80000000u;
         Order[I] = (static_cast<uint64_t>(Num) << 32) | (0xFFFFFFFFu - static_cast<uint32_t>(I));
     }
     std::sort(Order.begin(), Order.end());
@@ -783,16 +781,15 @@ void TPDFDocument::SortIndObjIndex() {
     for (size_t I = 0; I < N; ++I) {
         const auto Index = static_cast<int32_t>(0xFFFFFFFFu - static_cast<uint32_t>(Order[I]));
         FIndObjKey[I] = Index;
-        FIndObjIndex[I] = FIndObjList[static_cast<size_t>(Index)]->ObjNum();
+        FIndObjIndex[I] = FIndObjList[static_cast<size_t>(Index)].ObjNum();
     }
 }
 
 TPDFIndObj* TPDFDocument::FindObj(int ObjNum, int) {
     const auto It = std::lower_bound(FIndObjIndex.begin(), FIndObjIndex.end(), ObjNum);
     if (It == FIndObjIndex.end() || *It != ObjNum) return nullptr;
-    return FIndObjList[static_cast<size_t>(
-                           FIndObjKey[static_cast<size_t>(It - FIndObjIndex.begin())])]
-        .get();
+    return &FIndObjList[static_cast<size_t>(
+        FIndObjKey[static_cast<size_t>(It - FIndObjIndex.begin())])];
 }
 
 const TPDFDocument::TObjectStream* TPDFDocument::ObjectStream(int32_t ObjStrNum) {
@@ -1101,12 +1098,11 @@ void TPDFDocument::CreateBlank() {
 
     TPDFObject* Objects[] = {Catalog, Pages, Page, Info};
     for (int N = 1; N <= 4; ++N) {
-        auto I = std::make_unique<TPDFIndObj>(this, N, 0, 0, 0, false, 0, 0);
-        I->FObj = Objects[N - 1];
-        I->FObj->Own(N, 0);
-        I->FDecoded = true;
-        I->FDecrypted = true;
-        FIndObjList.push_back(std::move(I));
+        TPDFIndObj& I = FIndObjList.emplace_back(this, N, 0, 0, 0, false, 0, 0);
+        I.FObj = Objects[N - 1];
+        I.FObj->Own(N, 0);
+        I.FDecoded = true;
+        I.FDecrypted = true;
     }
     SortIndObjIndex();
     FMaxObjNum = 4;

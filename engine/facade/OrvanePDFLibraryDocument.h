@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -260,7 +261,9 @@ private:
     TBVDSortedUniqueIntegerList XRefObjLoaded;
     std::vector<int64_t> XRefPosList;
     TPDFDictionary* FTrailer = nullptr;
-    std::vector<std::unique_ptr<TPDFIndObj>> FIndObjList;
+    // In blocks, not one allocation per object: a large book has 60,000 of them. Mutable:
+    // the objects parse themselves on first use, also when reached through a const document.
+    mutable std::deque<TPDFIndObj> FIndObjList;
     std::vector<int32_t> FIndObjIndex;
     std::vector<int32_t> FIndObjKey;
     int32_t FMaxObjNum = 0;
