@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "filters/OrvanePDFLibraryAscii85.h"
@@ -33,8 +34,54 @@ struct TZStreamGuard {
     ~TZStreamGuard() { inflateEnd(&Z); }
 };
 
+// Largest output the whole-buffer decoder is tried for; beyond it zlib streams the data.
+constexpr size_t cFastInflateMax = size_t(16) << 20;
+// A thread's scratch output larger than this is given back after use.
+constexpr size_t cFastScratchKeep = size_t(16) << 20;
+
+struct TDecompressorFree {
+    void operator()(libdeflate_decompressor* D) const { libdeflate_free_decompressor(D); }
+};
+
+// libdeflate decodes a whole zlib stream about three times as fast as zlib's streaming
+// inflate, and content streams are the one cost every page has. It only answers for complete,
+// valid streams (checksum included) that fit in AMax; false sends everything else (truncated
+// or corrupt data, a preset dictionary, output beyond the cap) to zlib, whose rules for
+// damaged data decide what is kept. For valid data both give the same bytes.
+bool FastInflate(std::string_view AData, size_t AMax, std::string& Out) {
+    thread_local std::unique_ptr<libdeflate_decompressor, TDecompressorFree> Decompressor(
+        libdeflate_alloc_decompressor());
+    // Kept per thread and only ever lengthened, so its pages are touched once, not per stream.
+    thread_local std::string Scratch;
+    if (!Decompressor) return false;
+    const size_t Limit = std::min(AMax, cFastInflateMax);
+    size_t Room =
+        std::min(std::max<size_t>(size_t(64) << 10, std::min(AData.size(), Limit / 8) * 8), Limit);
+    bool Done = false;
+    for (;;) {
+        if (Scratch.size() < Room) Scratch.resize(Room);
+        size_t Used = 0;
+        size_t Produced = 0;
+        const libdeflate_result R = libdeflate_zlib_decompress_ex(
+            Decompressor.get(), AData.data(), AData.size(), Scratch.data(), Room, &Used, &Produced);
+        if (R == LIBDEFLATE_SUCCESS) {
+            Out.assign(Scratch.data(), Produced);
+            Done = true;
+            break;
+        }
+        if (R != LIBDEFLATE_INSUFFICIENT_SPACE || Room >= Limit) break;
+        Room = std::min(Room * 2, Limit);
+    }
+    if (Scratch.size() > cFastScratchKeep) std::string().swap(Scratch);
+    return Done;
+}
+
 std::string Inflate(std::string_view AData, size_t AMax) {
     if (AData.empty() || AMax == 0) return {};
+    {
+        std::string Fast;
+        if (FastInflate(AData, AMax, Fast)) return Fast;
+    }
     z_stream Z{};
     if (inflateInit(&Z) != Z_OK) return {};
     TZStreamGuard Guard{Z};

@@ -25,6 +25,9 @@ TEST(FlateDecode, RoundTripsAndIgnoresWhatFollowsTheStream) {
     EXPECT_EQ(FlateDecode(ZCompress(Noise)), Noise);
     const std::string Zeros(3 << 20, '\0');
     EXPECT_EQ(FlateDecode(ZCompress(Zeros, 9)), Zeros);
+    // Larger than what is decoded in one go (16 MiB): streamed instead, the same bytes.
+    const std::string Large(size_t(20) << 20, 'q');
+    EXPECT_TRUE(FlateDecode(ZCompress(Large, 9)) == Large);
 }
 
 TEST(FlateDecode, TruncatedDataYieldsEverythingDecodedBeforeTheCut) {
