@@ -475,6 +475,9 @@ TBrevadocWideFileStream::TBrevadocWideFileStream(const std::string& AFileName, u
                                                  uint32_t ARights) {
     FHandle = IsCreateMode(AMode) ? FileCreate(AFileName, ARights) : FileOpen(AFileName, AMode);
     if (FHandle < 0) throw EFCreateError();
+    const off_t Start = lseek(FHandle, 0, SEEK_CUR);
+    FSeekable = Start >= 0;
+    if (FSeekable) FPosition = Start;
 }
 
 TBrevadocWideFileStream::~TBrevadocWideFileStream() {
@@ -486,11 +489,15 @@ int64_t TBrevadocWideFileStream::Read(void* ABuffer, int64_t ACount) {
     auto* Target = static_cast<char*>(ABuffer);
     int64_t Done = 0;
     while (Done < ACount) {
-        const ssize_t Got = read(FHandle, Target + Done, static_cast<size_t>(ACount - Done));
+        const auto Want = static_cast<size_t>(ACount - Done);
+        const ssize_t Got =
+            FSeekable ? pread(FHandle, Target + Done, Want, static_cast<off_t>(FPosition + Done))
+                      : read(FHandle, Target + Done, Want);
         if (Got < 0 && errno == EINTR) continue;
         if (Got <= 0) break;
         Done += Got;
     }
+    if (FSeekable) FPosition += Done;
     return Done;
 }
 
@@ -499,19 +506,40 @@ int64_t TBrevadocWideFileStream::Write(const void* ABuffer, int64_t ACount) {
     const auto* Source = static_cast<const char*>(ABuffer);
     int64_t Done = 0;
     while (Done < ACount) {
-        const ssize_t Put = write(FHandle, Source + Done, static_cast<size_t>(ACount - Done));
+        const auto Want = static_cast<size_t>(ACount - Done);
+        const ssize_t Put =
+            FSeekable ? pwrite(FHandle, Source + Done, Want, static_cast<off_t>(FPosition + Done))
+                      : write(FHandle, Source + Done, Want);
         if (Put < 0 && errno == EINTR) continue;
         if (Put <= 0) break;
         Done += Put;
     }
+    if (FSeekable) FPosition += Done;
     return Done;
 }
 
 int64_t TBrevadocWideFileStream::Seek(int64_t AOffset, TSeekOrigin AOrigin) {
-    const int Whence = AOrigin == soBeginning ? SEEK_SET
-                       : AOrigin == soCurrent ? SEEK_CUR
-                                              : SEEK_END;
-    return lseek(FHandle, static_cast<off_t>(AOffset), Whence);
+    if (!FSeekable) {
+        const int Whence = AOrigin == soBeginning ? SEEK_SET
+                           : AOrigin == soCurrent ? SEEK_CUR
+                                                  : SEEK_END;
+        return lseek(FHandle, static_cast<off_t>(AOffset), Whence);
+    }
+    int64_t Base = 0;
+    if (AOrigin == soCurrent) {
+        Base = FPosition;
+    } else if (AOrigin == soEnd) {
+        Base = Size();
+        if (Base < 0) return -1;
+    }
+    // Refused as the system refuses it: before the start, or past what an offset can hold.
+    int64_t Target = 0;
+    if (__builtin_add_overflow(Base, AOffset, &Target) || Target < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    FPosition = Target;
+    return Target;
 }
 
 void TBrevadocWideFileStream::SetSize(int64_t ANewSize) {

@@ -95,6 +95,11 @@ constexpr uint16_t fmCreate = 0xFF00;
 
 // A file stream opened with explicit access and sharing. Handle() is the descriptor, -1 when
 // none. Raises EFCreateError when the file cannot be created or opened.
+//
+// On a file that can seek, the stream keeps its own position and reads and writes at it
+// (pread/pwrite): a move costs no system call, where the readers' random access used to pay a
+// seek before every read. The descriptor's own offset is then left alone; whoever uses
+// Handle() directly must not count on it.
 class TBrevadocWideFileStream : public TBVDStream {
 public:
     TBrevadocWideFileStream(const std::u16string& AFileName, uint16_t AMode);
@@ -115,6 +120,9 @@ public:
 
 private:
     int FHandle = -1;
+    // Whether the descriptor can seek; a pipe or a terminal is read and written in turn.
+    bool FSeekable = false;
+    int64_t FPosition = 0;
 };
 
 // File operations. The handles they return are plain descriptors: close them with FileClose.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -471,6 +472,29 @@ TEST(FileStream, CreateWriteSeekReadAndSetSize) {
     TBrevadocWideFileStream Writer(Name, fmOpenWrite | fmShareDenyNone);
     char Byte = 0;
     EXPECT_EQ(Writer.Read(&Byte, 1), 0);
+}
+
+// Moves are the stream's own: one before the start is refused and leaves the position, one
+// past the end reads nothing, and reads and writes carry on from wherever the last one ended.
+TEST(FileStream, PositionsAreKeptAcrossMovesReadsAndWrites) {
+    TempDir Dir;
+    const std::string Name = Dir.File("pos.bin");
+    TBrevadocWideFileStream Stream(Name, fmCreate);
+    EXPECT_EQ(Stream.WriteString("abcdef"), 6);
+    EXPECT_EQ(Stream.Position(), 6);
+    EXPECT_EQ(Stream.Seek(-7, soCurrent), -1);
+    EXPECT_EQ(Stream.Seek(-7, soEnd), -1);
+    EXPECT_EQ(Stream.Seek(INT64_MAX, soCurrent), -1);
+    EXPECT_EQ(Stream.Position(), 6);
+    EXPECT_EQ(Stream.Seek(10, soBeginning), 10);
+    EXPECT_EQ(Stream.ReadString(4), "");
+    EXPECT_EQ(Stream.Seek(-5, soEnd), 1);
+    EXPECT_EQ(Stream.ReadString(2), "bc");
+    EXPECT_EQ(Stream.WriteString("XY"), 2);
+    EXPECT_EQ(Stream.ReadString(9), "f");
+    EXPECT_EQ(Stream.Position(), 6);
+    Stream.SetPosition(0);
+    EXPECT_EQ(Stream.ReadString(9), "abcXYf");
 }
 
 TEST(FileStream, FailuresRaiseError) {
