@@ -13,9 +13,12 @@ namespace Orvane {
 
 namespace {
 
-// Bytes kept from the last read; small reads nearby (section probes, subsection headers,
-// neighbouring objects) are served from it.
-constexpr int64_t cWindowSize = 16384;
+// Reads longer than this go straight into their destination; shorter ones (objects, section
+// probes, subsection headers) go through the block cache, so that neighbours read soon after
+// (a font and its encoding, a descriptor and its program) cost no second read, and a small
+// object costs a block or two rather than a read of a fixed large window. Reading a 16 KiB
+// window for every object of a 930-page book with 4,401 fonts copied 286 MB from a 29 MB file.
+constexpr int64_t cDirectRead = 16384;
 // Steps of the forward and backward searches: what they look for is usually close, so they
 // start small and double up to the largest step.
 constexpr int64_t cFirstSearchChunk = 1024;
@@ -124,6 +127,7 @@ int64_t PDFNumberToInt64(double Value) {
 TPDFBufferedInput::TPDFBufferedInput(TBVDStream* AStream) : FStream(AStream) {
     PDFCheck(AStream != nullptr, "buffered input without a stream");
     FSize = std::max<int64_t>(0, FStream->Size());
+    FBlockNum.fill(-1);
 }
 
 void TPDFBufferedInput::ReadDirect(int64_t APos, int64_t ACount, char* ADest) {
@@ -140,21 +144,67 @@ void TPDFBufferedInput::ReadDirect(int64_t APos, int64_t ACount, char* ADest) {
     if (Got < ACount) std::memset(ADest + Got, 0, static_cast<size_t>(ACount - Got));
 }
 
-void TPDFBufferedInput::Fetch(int64_t APos, int64_t ACount, char* ADest) {
-    const int64_t WindowEnd = FWindowPos + static_cast<int64_t>(FWindow.size());
-    if (APos >= FWindowPos && APos + ACount <= WindowEnd) {
-        std::memcpy(ADest, FWindow.data() + (APos - FWindowPos), static_cast<size_t>(ACount));
-        return;
+size_t TPDFBufferedInput::FindBlock(int64_t ABlock) const {
+    for (size_t I = 0; I < cBlockCount; ++I)
+        if (FBlockNum[I] == ABlock) return I;
+    return cBlockCount;
+}
+
+void TPDFBufferedInput::LoadBlocks(int64_t AFirst, int64_t ALast) {
+    // Room for every slot is taken at once but filled only as slots come into use: an input
+    // that reads a few objects touches no more memory than it needs.
+    if (FBlocks.empty()) FBlocks.reserve(static_cast<size_t>(cBlockSize) * cBlockCount);
+    const int64_t Pos = AFirst * cBlockSize;
+    const int64_t Count = std::min((ALast - AFirst + 1) * cBlockSize, FSize - Pos);
+    FScratch.resize(static_cast<size_t>(Count));
+    ReadDirect(Pos, Count, FScratch.data());
+    for (int64_t B = AFirst; B <= ALast; ++B) {
+        size_t Slot = FBlocks.size() / static_cast<size_t>(cBlockSize);
+        if (Slot < cBlockCount)
+            FBlocks.resize(FBlocks.size() + static_cast<size_t>(cBlockSize));
+        else
+            Slot = static_cast<size_t>(std::min_element(FBlockUse.begin(), FBlockUse.end()) -
+                                       FBlockUse.begin());
+        FBlockNum[Slot] = B;
+        FBlockUse[Slot] = ++FClock;
+        const int64_t From = (B - AFirst) * cBlockSize;
+        std::memcpy(FBlocks.data() + Slot * static_cast<size_t>(cBlockSize), FScratch.data() + From,
+                    static_cast<size_t>(std::min(cBlockSize, Count - From)));
     }
-    if (ACount > cWindowSize / 2) {
+}
+
+void TPDFBufferedInput::Fetch(int64_t APos, int64_t ACount, char* ADest) {
+    if (ACount > cDirectRead) {
         ReadDirect(APos, ACount, ADest);
         return;
     }
-    const int64_t Count = std::min(cWindowSize, FSize - APos);
-    FWindow.resize(static_cast<size_t>(Count));
-    FWindowPos = APos;
-    ReadDirect(APos, Count, FWindow.data());
-    std::memcpy(ADest, FWindow.data(), static_cast<size_t>(ACount));
+    const int64_t End = APos + ACount;
+    const int64_t Last = (End - 1) / cBlockSize;
+    for (int64_t B = APos / cBlockSize; B <= Last;) {
+        const size_t Slot = FindBlock(B);
+        if (Slot == cBlockCount) {
+            // The run of missing blocks from here is read at once.
+            int64_t RunEnd = B;
+            while (RunEnd < Last && FindBlock(RunEnd + 1) == cBlockCount) ++RunEnd;
+            // A miss just past the last blocks read is someone reading on through the file
+            // (pages stored one after the other): the blocks after it come in the same read.
+            if (B == FNextBlock) {
+                const int64_t Ahead = std::min(B + cReadAhead - 1, (FSize - 1) / cBlockSize);
+                while (RunEnd < Ahead && FindBlock(RunEnd + 1) == cBlockCount) ++RunEnd;
+            }
+            LoadBlocks(B, RunEnd);
+            FNextBlock = RunEnd + 1;
+            continue;
+        }
+        FBlockUse[Slot] = ++FClock;
+        const int64_t BlockPos = B * cBlockSize;
+        const int64_t From = std::max(APos, BlockPos);
+        const int64_t To = std::min(End, BlockPos + cBlockSize);
+        std::memcpy(ADest + (From - APos),
+                    FBlocks.data() + Slot * static_cast<size_t>(cBlockSize) + (From - BlockPos),
+                    static_cast<size_t>(To - From));
+        ++B;
+    }
 }
 
 std::string TPDFBufferedInput::Read(int64_t APos, int64_t ACount) {

@@ -8,6 +8,7 @@
 // the whole file in memory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,9 +41,9 @@ using TPDFXRefReadEvent = std::function<void(int64_t Pos)>;
 
 // ---------------------------------------------------------------------------------------------
 
-// Random-access reads over a stream, clamped to the stream's size and served from one window
-// of recent bytes. The size is taken once: the readers never write to their input. The
-// stream stays with the caller and must outlive the reader.
+// Random-access reads over a stream, clamped to the stream's size and served from a small
+// cache of recently read blocks. The size is taken once: the readers never write to their
+// input. The stream stays with the caller and must outlive the reader.
 class TPDFBufferedInput {
 public:
     explicit TPDFBufferedInput(TBVDStream* AStream);
@@ -60,14 +61,30 @@ public:
     int64_t FindLast(std::string_view ANeedle, int64_t ALow, int64_t AHigh);
 
 private:
+    // Blocks of cBlockSize bytes at multiples of it; cBlockCount of them are kept.
+    static constexpr int64_t cBlockSize = 8192;
+    static constexpr size_t cBlockCount = 64;
+    // Blocks read at once when reads follow one another through the file.
+    static constexpr int64_t cReadAhead = 4;
+
     // Copies the bytes of [APos, APos + ACount) (already clamped) into ADest.
     void Fetch(int64_t APos, int64_t ACount, char* ADest);
     void ReadDirect(int64_t APos, int64_t ACount, char* ADest);
+    // The slot holding block ABlock, cBlockCount when none does.
+    size_t FindBlock(int64_t ABlock) const;
+    // Reads blocks AFirst..ALast with one read, each into the slot used longest ago.
+    void LoadBlocks(int64_t AFirst, int64_t ALast);
 
     TBVDStream* FStream;
     int64_t FSize = 0;
-    std::string FWindow;
-    int64_t FWindowPos = 0;
+    // cBlockCount slots of cBlockSize bytes, made on the first read through them.
+    std::string FBlocks;
+    std::array<int64_t, cBlockCount> FBlockNum;
+    std::array<uint64_t, cBlockCount> FBlockUse{};
+    uint64_t FClock = 0;
+    // The block after the last run read.
+    int64_t FNextBlock = -1;
+    std::string FScratch;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -115,6 +115,30 @@ TEST(BufferedInput, ServesTheSameBytesAsTheStream) {
     }
 }
 
+// Reads over a file several times larger than what the input keeps: random places, runs that
+// read on through the file, reads across the partial last block and after evictions all give
+// the stream's bytes.
+TEST(BufferedInput, KeepsServingTheSameBytesBeyondWhatItKeeps) {
+    std::mt19937 Rng(11);
+    std::string Data(2000003, '\0');
+    for (char& C : Data) C = static_cast<char>(Rng());
+    TBVDMemoryStream S(Data);
+    TPDFBufferedInput In(&S);
+    const auto Expect = [&](int64_t Pos, int64_t Count) {
+        ASSERT_EQ(In.Read(Pos, Count),
+                  Data.substr(static_cast<size_t>(Pos), static_cast<size_t>(Count)))
+            << Pos << " " << Count;
+    };
+    for (int Round = 0; Round < 3; ++Round) {
+        for (int64_t Pos = Round * 1000; Pos < 1500000; Pos += 700 + Round * 3000)
+            Expect(Pos, 900 + Round * 5000);
+        for (int I = 0; I < 3000; ++I)
+            Expect(static_cast<int64_t>(Rng() % 1990000), static_cast<int64_t>(Rng() % 9000));
+    }
+    Expect(1999990, 13);
+    EXPECT_EQ(In.ByteAt(2000002), static_cast<uint8_t>(Data.back()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Locating the last section
 
