@@ -225,18 +225,37 @@ uint8_t* FlagOf(std::vector<std::vector<uint8_t>>& APages, int ANumber, uint8_t 
 // UTF-16 and UTF-8
 
 std::string UTF16ToUTF8(const std::u16string& AText) {
-    // Every page's text goes through here. A unit makes at most three bytes (a surrogate pair,
-    // two units, makes four), so room for the worst case is made once and the bytes are
-    // written through a pointer instead of one capacity-checked append per byte.
+    // Every page's text goes through here. A first pass bounds the output (one byte per unit,
+    // one more from U+0080, another from U+0800; a surrogate pair's four bytes stay within its
+    // two units' six), so room is made once and only as much as the text can need: for the
+    // usual ASCII text that is one byte per unit, not three. The bytes are then written
+    // through a pointer, runs of four ASCII units at a time.
     const size_t N = AText.size();
-    std::string Result;
-    Result.resize(N * 3);
-    char* W = Result.data();
     const char16_t* S = AText.data();
-    for (size_t I = 0; I < N; ++I) {
+    size_t Bound = N;
+    for (size_t I = 0; I < N; ++I) Bound += (S[I] >= 0x80) + (S[I] >= 0x800);
+    std::string Result;
+    Result.resize(Bound);
+    char* W = Result.data();
+    size_t I = 0;
+    for (;;) {
+        // Four units that are all below U+0080 have no bit set above the low seven of each.
+        while (I + 4 <= N) {
+            uint64_t Block;
+            std::memcpy(&Block, S + I, sizeof Block);
+            if (Block & 0xFF80FF80FF80FF80ull) break;
+            W[0] = static_cast<char>(S[I]);
+            W[1] = static_cast<char>(S[I + 1]);
+            W[2] = static_cast<char>(S[I + 2]);
+            W[3] = static_cast<char>(S[I + 3]);
+            W += 4;
+            I += 4;
+        }
+        if (I >= N) break;
         uint32_t C = S[I];
         if (C < 0x80) {
             *W++ = static_cast<char>(C);
+            ++I;
             continue;
         }
         if (C >= 0xD800 && C <= 0xDBFF && I + 1 < N && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF) {
@@ -245,6 +264,7 @@ std::string UTF16ToUTF8(const std::u16string& AText) {
         } else if (C >= 0xD800 && C <= 0xDFFF) {
             C = 0xFFFD;
         }
+        ++I;
         if (C < 0x800) {
             *W++ = static_cast<char>(0xC0 | (C >> 6));
             *W++ = static_cast<char>(0x80 | (C & 0x3F));

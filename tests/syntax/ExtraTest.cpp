@@ -75,6 +75,9 @@ TEST(UnicodeConversion, UTF16ToUTF8) {
              return S;
          }()},
         {std::u16string(500, u'x') + u"\U00010000", std::string(500, 'x') + "\xF0\x90\x80\x80"},
+        // Other units inside and between runs of four ASCII units, and an odd tail.
+        {u"abcde\u00E9fg\U0001F600hijklmn\u0800o", "abcde\xC3\xA9"
+                                                   "fg\xF0\x9F\x98\x80hijklmn\xE0\xA0\x80o"},
     };
     for (const Case& C : Cases) EXPECT_EQ(UTF16ToUTF8(C.Text), C.Bytes) << C.Text.size();
 }
