@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <functional>
 #include <queue>
@@ -97,6 +98,20 @@ double TPDFCIDWidths::Width(int64_t CID) const {
     for (const TPDFCIDWidthRange& R : Ranges)
         if (R.FirstCID <= CID && CID <= R.LastCID) return R.Width;
     return Default;
+}
+
+void TPDFCodeWidths::Assign(const TPDFCharsetWidths& Widths) {
+    const auto Same = [](double A, double B) {
+        return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B);
+    };
+    FOther = Widths[255];
+    size_t First = 0;
+    while (First < 256 && Same(Widths[First], FOther)) ++First;
+    size_t Last = First == 256 ? First : 255;
+    while (Last > First && Same(Widths[Last], FOther)) --Last;
+    FFirst = First;
+    FRun.assign(Widths.begin() + static_cast<std::ptrdiff_t>(First),
+                Widths.begin() + static_cast<std::ptrdiff_t>(First == 256 ? First : Last + 1));
 }
 
 TPDFFontCollection::TPDFFontCollection() : FSystemFonts(&InstalledSystemFonts()) {}

@@ -13,10 +13,11 @@
 // to them once an analysis is over.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,12 +111,43 @@ private:
     bool FLong = false;
 };
 
+// The 256 widths of a font record: the run of codes from the first to the last whose width
+// differs from code 255's, and that one width for every code outside it. Fonts give widths for
+// a range of codes (FirstChar to LastChar) and one default for the rest, so most records keep
+// a few dozen numbers instead of 256. Widths compare by their bits: what comes back is exactly
+// what went in.
+class TPDFCodeWidths {
+public:
+    TPDFCodeWidths() = default;
+    explicit TPDFCodeWidths(const TPDFCharsetWidths& Widths) { Assign(Widths); }
+    TPDFCodeWidths& operator=(const TPDFCharsetWidths& Widths) {
+        Assign(Widths);
+        return *this;
+    }
+
+    double operator[](size_t Code) const {
+        return Code >= FFirst && Code - FFirst < FRun.size() ? FRun[Code - FFirst] : FOther;
+    }
+    // All 256 widths, for reading in place while a page shows text in the font.
+    void Expand(TPDFCharsetWidths& Widths) const {
+        Widths.fill(FOther);
+        std::copy(FRun.begin(), FRun.end(), Widths.begin() + static_cast<std::ptrdiff_t>(FFirst));
+    }
+
+private:
+    void Assign(const TPDFCharsetWidths& Widths);
+
+    double FOther = 0;
+    size_t FFirst = 0;
+    std::vector<double> FRun;
+};
+
 class TPDFFontCollectionData {
 public:
     // Object number of the font resource; the key of the cache.
     int ObjNum = 0;
     // Width of each byte code, thousandths of the font size.
-    TPDFCharsetWidths Widths{};
+    TPDFCodeWidths Widths;
     // Vertical metrics of a CID font (DW2).
     int DW2_v = 880;
     int DW2_w1 = -1000;

@@ -431,11 +431,11 @@ private:
         FFontCol.GetFontData(Ref);
         const TPDFFontCollectionData* Data = FFontCol.FoundFontData();
         if (!Data) return false;
-        // Records do not change once analysed: their widths are read in
-        // place, not copied at every selection.
-        FWidths = &Data->Widths;
         FSize = IsNum(0) ? V(0) : 12.0;
         TCharCache& Cache = CacheFor(Data);
+        // Records do not change once analysed: their widths are spread out
+        // once per font and page, not at every selection.
+        FWidths = &Cache.Widths;
         if (Cache.SpaceCode < 0) {
             const auto& Display = Data->DisplayCSW;
             int Code = 32;
@@ -681,6 +681,9 @@ private:
         // The unit itself (ckUnit) or the index into Texts (ckText).
         std::array<char16_t, 256> Unit{};
         std::vector<std::u16string> Texts;
+        // The font's widths by code, read in place while the page shows
+        // text in it; the record keeps them compact.
+        TPDFCharsetWidths Widths;
         // The space code of the font and its width as a gap threshold;
         // SpaceCode < 0 until the font is first selected.
         int SpaceCode = -1;
@@ -697,6 +700,7 @@ private:
         FCaches.push_back(std::make_unique<TCharCache>());
         FCurCache = FCaches.back().get();
         FCurCache->Font = Data;
+        Data->Widths.Expand(FCurCache->Widths);
         return *FCurCache;
     }
 

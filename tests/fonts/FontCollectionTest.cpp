@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -952,7 +953,41 @@ TEST(FontCollection, CodeTextsKeepEveryText) {
         for (size_t Code = 0; Code < 256; ++Code)
             ASSERT_EQ(std::u16string(Table[Code]), Texts[Code]) << Long << " " << Code;
     }
+    // Runs of one name, as subset fonts fill their tables, keep each code's own name.
+    TPDFCharsetNames Names;
+    for (size_t Code = 0; Code < 256; ++Code)
+        Names[Code] = Code < 32 || Code > 200 ? ".notdef"
+                      : Code % 9 < 4          ? "a"
+                                              : "b" + std::to_string(Code / 9);
+    const TPDFCodeTexts<char> NameTable(Names);
+    for (size_t Code = 0; Code < 256; ++Code) ASSERT_EQ(NameTable[Code], Names[Code]) << Code;
     const TPDFCodeTexts<char> Empty;
     EXPECT_TRUE(Empty[0].empty());
     EXPECT_TRUE(Empty[255].empty());
+}
+
+// A record keeps only the run of widths that differ from code 255's: every width comes back
+// with its exact bits, whichever codes the run spans.
+TEST(FontCollection, CodeWidthsKeepEveryWidth) {
+    const auto Bits = [](double D) { return std::bit_cast<uint64_t>(D); };
+    std::vector<TPDFCharsetWidths> Cases(5);
+    Cases[0].fill(500);
+    Cases[1].fill(0);
+    for (size_t Code = 32; Code <= 126; ++Code) Cases[1][Code] = 250 + double(Code);
+    Cases[2].fill(-0.0);
+    Cases[2][0] = 0.0;
+    Cases[2][254] = 1e-300;
+    for (size_t Code = 0; Code < 256; ++Code) Cases[3][Code] = double(Code % 7);
+    Cases[4].fill(600);
+    Cases[4][255] = 0;
+    for (size_t I = 0; I < Cases.size(); ++I) {
+        const TPDFCodeWidths Widths(Cases[I]);
+        TPDFCharsetWidths Spread;
+        Spread.fill(123);
+        Widths.Expand(Spread);
+        for (size_t Code = 0; Code < 256; ++Code) {
+            ASSERT_EQ(Bits(Widths[Code]), Bits(Cases[I][Code])) << I << " " << Code;
+            ASSERT_EQ(Bits(Spread[Code]), Bits(Cases[I][Code])) << I << " " << Code;
+        }
+    }
 }
