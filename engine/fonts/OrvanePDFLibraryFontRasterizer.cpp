@@ -114,6 +114,22 @@ void TPDFCodeWidths::Assign(const TPDFCharsetWidths& Widths) {
                 Widths.begin() + static_cast<std::ptrdiff_t>(First == 256 ? First : Last + 1));
 }
 
+template <class CharT>
+TPDFCodeTexts<CharT> TPDFFontCollection::TTextPool<CharT>::Share(
+    const std::array<std::basic_string<CharT>, 256>& Texts) {
+    // FNV-1a over the units, each text closed by its length.
+    uint64_t Hash = 14695981039346656037ull;
+    for (const auto& Text : Texts) {
+        for (CharT C : Text) Hash = (Hash ^ static_cast<uint64_t>(C)) * 1099511628211ull;
+        Hash = (Hash ^ (0x10000u + Text.size())) * 1099511628211ull;
+    }
+    std::vector<TPDFCodeTexts<CharT>>& Same = Tables[Hash];
+    for (const TPDFCodeTexts<CharT>& Table : Same)
+        if (Table.Holds(Texts)) return Table;
+    Same.emplace_back(Texts);
+    return Same.back();
+}
+
 TPDFFontCollection::TPDFFontCollection() : FSystemFonts(&InstalledSystemFonts()) {}
 
 TPDFFontCollection::~TPDFFontCollection() = default;
@@ -538,7 +554,7 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
         Record->DW2_v = DW2_v;
         Record->DW2_w1 = DW2_w1;
         Record->FontName = FontName;
-        Record->Encoding = Names;
+        Record->Encoding = FNamePool.Share(Names);
         Record->CIDWidths = std::move(CIDWidths);
         Record->FirstChar = FirstChar;
         Record->LastChar = LastChar;
@@ -562,7 +578,7 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
         if (MakeDisplay) {
             NamesToDisplayFast(Names, Vector, Display);
             ApplyCMapToDisplay(Record->DisplayCS2, Display);
-            Record->DisplayCSW = Display;
+            Record->DisplayCSW = FDisplayPool.Share(Display);
         }
     } else if (MakeDisplay) {
         if (CodeBased && DifferencesSetAside) {
@@ -570,7 +586,7 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
             ApplyDifferences(Names, Differences);
         }
         NamesToDisplayFast(Names, Vector, Display);
-        Record->DisplayCSW = Display;
+        Record->DisplayCSW = FDisplayPool.Share(Display);
     }
     if (Record->IsComposite) BuildCodeRuns(*Record);
     return Record;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "fonts/OrvanePDFLibraryCMap.h"
@@ -75,40 +76,53 @@ public:
 
     // The text of Code (0..255); empty for a table never filled.
     TView operator[](size_t Code) const {
-        if (FEnds.empty()) return {};
-        const size_t Begin = Code ? End(Code - 1) : 0;
-        return TView(FText.data() + Begin, End(Code) - Begin);
+        if (!FData) return {};
+        const size_t Begin = Code ? FData->End(Code - 1) : 0;
+        return TView(FData->Text.data() + Begin, FData->End(Code) - Begin);
+    }
+    // Holds exactly Texts.
+    bool Holds(const std::array<std::basic_string<CharT>, 256>& Texts) const {
+        for (size_t Code = 0; Code < 256; ++Code)
+            if ((*this)[Code] != TView(Texts[Code])) return false;
+        return true;
     }
 
 private:
+    // Copies of a table share its block: fonts of one document often have the same table
+    // (the font collection hands out one block for them all).
+    struct TData {
+        std::basic_string<CharT> Text;
+        std::vector<uint16_t> Ends;
+        bool Long = false;
+        size_t End(size_t Code) const {
+            return Long ? (size_t(Ends[2 * Code]) << 16) | Ends[2 * Code + 1] : Ends[Code];
+        }
+    };
+
     void Assign(const std::array<std::basic_string<CharT>, 256>& Texts) {
+        auto Data = std::make_shared<TData>();
         size_t Total = 0;
         for (const auto& T : Texts) Total += T.size();
-        FText.clear();
-        FText.reserve(Total);
-        for (const auto& T : Texts) FText += T;
+        Data->Text.reserve(Total);
+        for (const auto& T : Texts) Data->Text += T;
         // Ends in 16 bits while they fit, as they do for every real font; two halves each
         // otherwise.
-        FLong = Total > 0xFFFF;
-        FEnds.assign(FLong ? 512 : 256, 0);
+        Data->Long = Total > 0xFFFF;
+        Data->Ends.assign(Data->Long ? 512 : 256, 0);
         size_t Pos = 0;
         for (size_t Code = 0; Code < 256; ++Code) {
             Pos += Texts[Code].size();
-            if (FLong) {
-                FEnds[2 * Code] = static_cast<uint16_t>(Pos >> 16);
-                FEnds[2 * Code + 1] = static_cast<uint16_t>(Pos & 0xFFFF);
+            if (Data->Long) {
+                Data->Ends[2 * Code] = static_cast<uint16_t>(Pos >> 16);
+                Data->Ends[2 * Code + 1] = static_cast<uint16_t>(Pos & 0xFFFF);
             } else {
-                FEnds[Code] = static_cast<uint16_t>(Pos);
+                Data->Ends[Code] = static_cast<uint16_t>(Pos);
             }
         }
-    }
-    size_t End(size_t Code) const {
-        return FLong ? (size_t(FEnds[2 * Code]) << 16) | FEnds[2 * Code + 1] : FEnds[Code];
+        FData = std::move(Data);
     }
 
-    std::basic_string<CharT> FText;
-    std::vector<uint16_t> FEnds;
-    bool FLong = false;
+    std::shared_ptr<const TData> FData;
 };
 
 // The 256 widths of a font record: the run of codes from the first to the last whose width
@@ -252,6 +266,16 @@ private:
     void ParseCIDWidths(const TPDFArray* W, double DW, TPDFCIDWidths& CIDWidths) const;
     void RebuildMap();
     int FindFontIndex(int ObjNum) const;
+
+    // One table for every distinct list of per-code texts among the records, by a hash of
+    // the texts: the same glyph names and display texts recur across the fonts of a document
+    // (1,384 distinct name tables among the 4,406 fonts of one 930-page manual).
+    template <class CharT> struct TTextPool {
+        std::unordered_map<uint64_t, std::vector<TPDFCodeTexts<CharT>>> Tables;
+        TPDFCodeTexts<CharT> Share(const std::array<std::basic_string<CharT>, 256>& Texts);
+    };
+    TTextPool<char> FNamePool;
+    TTextPool<char16_t> FDisplayPool;
 
     std::vector<int> FMapObjNum;
     std::vector<int> FMapIndex;

@@ -991,3 +991,23 @@ TEST(FontCollection, CodeWidthsKeepEveryWidth) {
         }
     }
 }
+
+// Fonts of one collection share equal name and text tables; a font whose table differs in a
+// single code keeps its own, whichever font came first, and the shared ones stay as they were.
+TEST(FontCollection, EqualTablesAreSharedAndUnequalOnesKeptApart) {
+    TFontDoc Doc;
+    const std::string Font = "<< /Subtype /Type1 /BaseFont /OrvSans /Encoding ";
+    const std::string Differences = "<< /BaseEncoding /WinAnsiEncoding /Differences [66 /";
+    Doc.Add(10, Font + "/WinAnsiEncoding >>");
+    Doc.Add(11, Font + Differences + "alpha] >> >>");
+    Doc.Add(12, Font + "/WinAnsiEncoding >>");
+    Doc.Add(13, Font + Differences + "beta] >> >>");
+    EXPECT_EQ(Narrow(Doc.Show(10, "AB")), "AB");
+    EXPECT_EQ(Narrow(Doc.Show(11, "AB")), Narrow(u"A\u03B1"));
+    EXPECT_EQ(Doc.Data().Encoding[66], "alpha");
+    EXPECT_EQ(Narrow(Doc.Show(12, "AB")), "AB");
+    EXPECT_EQ(Doc.Data().Encoding[66], "B");
+    EXPECT_EQ(Narrow(Doc.Show(13, "AB")), Narrow(u"A\u03B2"));
+    EXPECT_EQ(Narrow(Doc.Show(11, "AB")), Narrow(u"A\u03B1"));
+    EXPECT_EQ(Narrow(Doc.Show(10, "AB")), "AB");
+}
