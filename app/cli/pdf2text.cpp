@@ -1,7 +1,5 @@
 // pdf2text: converts PDF files into folders of per-page text files.
-#include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -19,10 +17,6 @@ int main(int argc, char** argv) {
     // fresh memory costs a page fault. Kept, they are reused; the peak does not grow.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    // Each worker thread would get a heap of its own, all of it fresh memory, while the memory
-    // the whole-document loader freed stays unused in the main heap. Sharing fewer heaps costs
-    // some locking but far fewer page faults (two workers, R reference manual: 10,000 -> 6,800).
-    mallopt(M_ARENA_MAX, static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2)));
 #endif
     std::vector<std::string> Args(argv + 1, argv + argc);
     Orvane::TCliIO IO;
