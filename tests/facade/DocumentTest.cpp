@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "facade/OrvanePDFLibraryDocument.h"
 #include "facade/OrvanePDFLibraryRebuild.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
@@ -146,13 +148,17 @@ std::string Finish(TBuilder B, int Size, const std::string& TrailerEntries = "/R
 // they are wanted), and checks that loading them from memory comes to the same document.
 TBVDLoadResult Load(TPDFDocument& Doc, const std::string& Bytes,
                     const std::u16string& Password = u"") {
-    const std::string Path = testing::TempDir() + "document-test.pdf";
+    // Tests run in parallel processes: each file has a name of its own.
+    static int Serial = 0;
+    const std::string Path = testing::TempDir() + "document-test-" +
+                             std::to_string(static_cast<long>(getpid())) + "-" +
+                             std::to_string(++Serial) + ".pdf";
     {
         std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
         Out << Bytes;
     }
-    const TBVDLoadResult FromFile = Doc.LoadFromFile(std::u16string(Path.begin(), Path.end()),
-                                                     Password);
+    const TBVDLoadResult FromFile =
+        Doc.LoadFromFile(std::u16string(Path.begin(), Path.end()), Password);
     TPDFDocument InMemory;
     TBVDMemoryStream Input(Bytes);
     EXPECT_EQ(InMemory.LoadFromStream(Input, Password), FromFile);
