@@ -56,58 +56,14 @@ void Wipe(std::u16string& S) {
     S.clear();
 }
 
-// A read-only stream over the document's bytes, so the cross-reference reader and the
-// rebuilder read the file in memory without a second copy of it.
-class TPDFSourceStream final : public TBVDStream {
+// A read-only stream of Size bytes; subclasses say how the bytes at a position are read.
+class TPDFReadOnlyStream : public TBVDStream {
 public:
-    explicit TPDFSourceStream(std::string_view AData) : FData(AData) {}
-
-    int64_t Read(void* ABuffer, int64_t ACount) override {
-        const int64_t Size = static_cast<int64_t>(FData.size());
-        if (ACount <= 0 || FPosition >= Size) return 0;
-        const int64_t N = std::min(ACount, Size - FPosition);
-        std::memcpy(ABuffer, FData.data() + FPosition, static_cast<size_t>(N));
-        FPosition += N;
-        return N;
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override {
-        const int64_t Base = AOrigin == soBeginning ? 0
-                             : AOrigin == soCurrent ? FPosition
-                                                    : static_cast<int64_t>(FData.size());
-        if (AOffset > 0 && Base > std::numeric_limits<int64_t>::max() - AOffset) return -1;
-        const int64_t P = Base + AOffset;
-        if (P < 0) return -1;
-        FPosition = P;
-        return P;
-    }
-    void SetSize(int64_t) override {
-        throw EStreamError("the document's source cannot be resized");
-    }
-    int64_t Size() override { return static_cast<int64_t>(FData.size()); }
-
-private:
-    std::string_view FData;
-    int64_t FPosition = 0;
-};
-
-// A read-only stream over the part of an open file that holds the document, for the
-// cross-reference reader (which buffers its own reads).
-class TPDFFileWindowStream final : public TBVDStream {
-public:
-    TPDFFileWindowStream(TBVDStream& AFile, int64_t ABase, int64_t ASize)
-        : FFile(AFile), FBase(ABase), FSize(ASize) {}
+    explicit TPDFReadOnlyStream(int64_t ASize) : FSize(ASize) {}
 
     int64_t Read(void* ABuffer, int64_t ACount) override {
         if (ACount <= 0 || FPosition >= FSize) return 0;
-        const int64_t Want = std::min(ACount, FSize - FPosition);
-        if (FFile.Seek(FBase + FPosition, soBeginning) != FBase + FPosition) return 0;
-        int64_t Got = 0;
-        while (Got < Want) {
-            const int64_t R = FFile.Read(static_cast<char*>(ABuffer) + Got, Want - Got);
-            if (R <= 0) break;
-            Got += R;
-        }
+        const int64_t Got = ReadAt(FPosition, ABuffer, std::min(ACount, FSize - FPosition));
         FPosition += Got;
         return Got;
     }
@@ -125,11 +81,53 @@ public:
     }
     int64_t Size() override { return FSize; }
 
+protected:
+    // Count bytes (all within the size) at Pos; how many were read.
+    virtual int64_t ReadAt(int64_t Pos, void* ABuffer, int64_t Count) = 0;
+
 private:
-    TBVDStream& FFile;
-    int64_t FBase;
     int64_t FSize;
     int64_t FPosition = 0;
+};
+
+// The document's bytes in memory, so the cross-reference reader and the rebuilder read them
+// without a second copy.
+class TPDFSourceStream final : public TPDFReadOnlyStream {
+public:
+    explicit TPDFSourceStream(std::string_view AData)
+        : TPDFReadOnlyStream(static_cast<int64_t>(AData.size())), FData(AData) {}
+
+protected:
+    int64_t ReadAt(int64_t Pos, void* ABuffer, int64_t Count) override {
+        std::memcpy(ABuffer, FData.data() + Pos, static_cast<size_t>(Count));
+        return Count;
+    }
+
+private:
+    std::string_view FData;
+};
+
+// The document's bytes in its open file, for the cross-reference reader (which buffers its
+// own reads) and for the objects read where they are wanted.
+class TPDFFileWindowStream final : public TPDFReadOnlyStream {
+public:
+    TPDFFileWindowStream(TBVDStream& AFile, int64_t ASize)
+        : TPDFReadOnlyStream(ASize), FFile(AFile) {}
+
+protected:
+    int64_t ReadAt(int64_t Pos, void* ABuffer, int64_t Count) override {
+        if (FFile.Seek(Pos, soBeginning) != Pos) return 0;
+        int64_t Got = 0;
+        while (Got < Count) {
+            const int64_t R = FFile.Read(static_cast<char*>(ABuffer) + Got, Count - Got);
+            if (R <= 0) break;
+            Got += R;
+        }
+        return Got;
+    }
+
+private:
+    TBVDStream& FFile;
 };
 
 // A name's bytes, empty for anything that is not a name.
@@ -381,24 +379,11 @@ TBVDLoadResult TPDFDocument::LoadFromFile(const std::u16string& FileName,
         FSourceFileSize = static_cast<uint32_t>(Size);
         FFile = std::move(Input);
         FSourceWhole = false;
-        FFileBase = 0;
         FFileSize = Size;
-        std::string Head;
-        FHead = std::string(SourceBytes(0, cHeaderArea, Head));
+        // Read here once: the header and linearization checks of every attempt look at it.
+        SourceBytes(0, cHeaderArea, FHead);
 
-        int R = ParseDocument(Password);
-        if (R == 2) {
-            // Bytes in front of the header: what LoadFromStream tries then needs the whole file.
-            WholeSource();
-            const size_t Header = FSource.find("%PDF-");
-            if (Header != std::string::npos && Header > 0) {
-                FSource.erase(0, Header);
-                R = ParseDocument(Password);
-            }
-        }
-        if (R == 0) return lrOkay;
-        ResetDocument();
-        return R == 1 ? lrWrongPassword : lrError;
+        return ParseSource(Password);
     } catch (...) {
         ResetDocument();
         return lrError;
@@ -419,21 +404,28 @@ TBVDLoadResult TPDFDocument::LoadFromStream(TBVDStream& InStream, const std::u16
         }
         FSource.resize(static_cast<size_t>(Got));
 
-        int R = ParseDocument(Password);
-        // Bytes in front of the header: the offsets may count from the header instead of the
-        // start of the file. A header at the very start gives nothing new to try.
-        const size_t Header = FSource.find("%PDF-");
-        if (R == 2 && Header != std::string::npos && Header > 0) {
-            FSource.erase(0, Header);
-            R = ParseDocument(Password);
-        }
-        if (R == 0) return lrOkay;
-        ResetDocument();
-        return R == 1 ? lrWrongPassword : lrError;
+        return ParseSource(Password);
     } catch (...) {
         ResetDocument();
         return lrError;
     }
+}
+
+TBVDLoadResult TPDFDocument::ParseSource(const std::u16string& Password) {
+    int R = ParseDocument(Password);
+    if (R == 2) {
+        // Bytes in front of the header: the offsets may count from the header instead of the
+        // start of the file. A header at the very start gives nothing new to try.
+        WholeSource();
+        const size_t Header = FSource.find("%PDF-");
+        if (Header != std::string::npos && Header > 0) {
+            FSource.erase(0, Header);
+            R = ParseDocument(Password);
+        }
+    }
+    if (R == 0) return lrOkay;
+    ResetDocument();
+    return R == 1 ? lrWrongPassword : lrError;
 }
 
 void TPDFDocument::ResetParseState() {
@@ -472,7 +464,6 @@ void TPDFDocument::ResetDocument() {
     FSource.shrink_to_fit();
     FSourceWhole = true;
     FFile.reset();
-    FFileBase = 0;
     FFileSize = 0;
     FHead.clear();
     FTrailer = FStructure.NewDictionary();
@@ -531,7 +522,7 @@ std::string_view TPDFDocument::SourceBytes(int64_t Pos, int64_t Count, std::stri
     const int64_t N = std::min(Count, Size - Pos);
     if (FSourceWhole)
         return std::string_view(FSource).substr(static_cast<size_t>(Pos), static_cast<size_t>(N));
-    TPDFFileWindowStream Window(*FFile, FFileBase, FFileSize);
+    TPDFFileWindowStream Window(*FFile, FFileSize);
     Window.Seek(Pos, soBeginning);
     Scratch.resize(static_cast<size_t>(N));
     Scratch.resize(static_cast<size_t>(std::max<int64_t>(0, Window.Read(Scratch.data(), N))));
@@ -545,7 +536,7 @@ std::string_view TPDFDocument::SourceHead() const {
 
 std::string_view TPDFDocument::WholeSource() {
     if (!FSourceWhole) {
-        TPDFFileWindowStream Window(*FFile, FFileBase, FFileSize);
+        TPDFFileWindowStream Window(*FFile, FFileSize);
         FSource.resize(static_cast<size_t>(FFileSize));
         FSource.resize(
             static_cast<size_t>(std::max<int64_t>(0, Window.Read(FSource.data(), FFileSize))));
@@ -593,7 +584,7 @@ bool TPDFDocument::ReadCrossReference(bool Rebuild) {
     if (FSourceWhole)
         Input = std::make_unique<TPDFSourceStream>(FSource);
     else
-        Input = std::make_unique<TPDFFileWindowStream>(*FFile, FFileBase, FFileSize);
+        Input = std::make_unique<TPDFFileWindowStream>(*FFile, FFileSize);
     TPDFXRefReader Reader(Input.get());
     Reader.SetOnXRefItem([this](int32_t O, int64_t N, int32_t G, char T) { XRefItem(O, N, G, T); });
     Reader.SetOnXRefTrailer([this](const std::string& Trailer) { XRefTrailer(Trailer); });

@@ -211,6 +211,9 @@ private:
         std::vector<double> Pairs;
     };
 
+    // Parses the source bytes (retrying from a header further in); the document is left
+    // empty unless it loaded.
+    TBVDLoadResult ParseSource(const std::u16string& Password);
     // 0 loaded, 1 password refused, 2 failed.
     int ParseDocument(const std::u16string& Password);
     // One attempt at it; Rebuild scans for the objects whatever the cross-reference chain says.
@@ -246,12 +249,11 @@ private:
     std::string_view WholeSource();
 
     std::u16string FSourceFileName;
-    // The bytes are either all in FSource (FSourceWhole), or read on demand from FFile, where
-    // they start FFileBase bytes in and run FFileSize bytes.
+    // The bytes are either all in FSource (FSourceWhole), or read on demand from FFile, which
+    // holds FFileSize of them.
     std::string FSource;
     bool FSourceWhole = true;
     std::unique_ptr<TBVDStream> FFile;
-    int64_t FFileBase = 0;
     int64_t FFileSize = 0;
     std::string FHead;
     uint32_t FSourceFileSize = 0;
