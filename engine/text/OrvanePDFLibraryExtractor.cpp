@@ -1,5 +1,6 @@
 #include "text/OrvanePDFLibraryExtractor.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -123,11 +124,55 @@ bool ReadNumber(std::string_view T, double& Value) {
     return true;
 }
 
+// ReadNumber for the shapes content streams are made of, a minus, digits
+// and at most one point with digits on one side at least, in one tight pass
+// and with the same arithmetic; false sends every other token (and the rare
+// overlong one) to ReadNumber, which judges it as before.
+[[gnu::always_inline]] inline bool ReadPlainNumber(std::string_view T, double& Value) {
+    const char* P = T.data();
+    const char* const E = P + T.size();
+    const bool Minus = P < E && *P == '-';
+    P += Minus;
+    const char* const IntStart = P;
+    uint64_t Whole = 0;
+    for (unsigned D; P < E && (D = static_cast<unsigned>(*P - '0')) <= 9; ++P)
+        Whole = Whole * 10 + D;
+    const auto IntDigits = static_cast<size_t>(P - IntStart);
+    if (IntDigits > 18) return false;
+    const auto Int = static_cast<int64_t>(Whole);
+    if (P == E) {
+        if (IntDigits == 0) return false;
+        Value = static_cast<double>(Minus ? -Int : Int);
+        return true;
+    }
+    if (*P != '.') return false;
+    ++P;
+    const char* const FracStart = P;
+    uint64_t Frac = 0;
+    for (unsigned D; P < E && (D = static_cast<unsigned>(*P - '0')) <= 9; ++P)
+        if (P - FracStart < 9) Frac = Frac * 10 + D;
+    if (P != E) return false;
+    const auto FracLen = std::min<size_t>(static_cast<size_t>(P - FracStart), 9);
+    if (IntDigits == 0 && FracLen == 0) return false;
+    double V = static_cast<double>(Int);
+    if (FracLen > 0) {
+        static constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        V += static_cast<double>(static_cast<int64_t>(Frac)) / cPow10[FracLen];
+    }
+    Value = Minus ? -V : V;
+    return true;
+}
+
+// IsNumericToken(T) and the value ReadNumber gives it.
+inline bool ReadOperand(std::string_view T, double& Value) {
+    return ReadPlainNumber(T, Value) || ReadNumber(T, Value);
+}
+
 // The value of an operand: the object parser's number reading, 0 for
 // anything that is not a number.
 inline double TokenValue(std::string_view T) {
     double Value;
-    ReadNumber(T, Value);
+    ReadOperand(T, Value);
     return Value;
 }
 
@@ -276,9 +321,11 @@ private:
             // count. An unbalanced string runs to the end of the content.
             size_t Depth = 0;
             size_t I = FPos;
+            FEscaped = false;
             for (; I < N; ++I) {
                 const char B = P[I];
                 if (B == '\\') {
+                    FEscaped = true;
                     ++I;
                 } else if (B == '(') {
                     ++Depth;
@@ -300,6 +347,12 @@ private:
         return true;
     }
 
+    // The bytes of a literal string token without a backslash: what
+    // DecodeString makes of it, the body between the first and the last byte.
+    static std::string_view LiteralBody(std::string_view Token) {
+        return Token.size() < 2 ? std::string_view() : Token.substr(1, Token.size() - 2);
+    }
+
     // h0 is the most recent token, h5 the oldest.
     std::string_view H(int Index) const {
         const int I = FHead + Index;
@@ -319,7 +372,10 @@ private:
     bool Handle(std::string_view& Token) {
         const char C = Token[0];
         if (C == '(') {
-            TPDFStructure::DecodeString(Token, FLastString);
+            if (FEscaped)
+                TPDFStructure::DecodeString(Token, FLastString);
+            else
+                FLastString.assign(LiteralBody(Token));
             return true;
         }
         if (C == '<') {
@@ -488,12 +544,18 @@ private:
             const char C = T[0];
             if (C == ']') break;
             if (C == '(' || C == '<') {
-                if (C == '(')
-                    TPDFStructure::DecodeString(T, FPiece);
-                else
-                    TPDFStructure::DecodeHex(T, FPiece);
-                AddArrayPiece(LetterGap < FCharSpacing);
-            } else if (double N; ReadNumber(T, N)) {
+                std::string_view Piece;
+                if (C == '(' && !FEscaped) {
+                    Piece = LiteralBody(T);
+                } else {
+                    if (C == '(')
+                        TPDFStructure::DecodeString(T, FPiece);
+                    else
+                        TPDFStructure::DecodeHex(T, FPiece);
+                    Piece = FPiece;
+                }
+                AddArrayPiece(Piece, LetterGap < FCharSpacing);
+            } else if (double N; ReadOperand(T, N)) {
                 FPenX += -N * FScale * FSize / 1000;
                 if (-N > FSpaceWidth / 2) {
                     if (TwoByteCodes())
@@ -507,27 +569,27 @@ private:
         return true;
     }
 
-    void AddArrayPiece(bool LetterSpaced) {
-        if (LetterSpaced && FPiece.size() > 1) {
+    void AddArrayPiece(std::string_view Piece, bool LetterSpaced) {
+        if (LetterSpaced && Piece.size() > 1) {
             FSpaced.clear();
-            for (size_t I = 0; I < FPiece.size(); ++I) {
+            for (size_t I = 0; I < Piece.size(); ++I) {
                 if (I) FSpaced.push_back(static_cast<char>(FSpaceCode));
-                FSpaced.push_back(FPiece[I]);
+                FSpaced.push_back(Piece[I]);
             }
             // The advance counts the space codes either way, so the pen does
             // not depend on how the spaces end up in the text.
             FPenX += Advance(FSpaced);
             if (TwoByteCodes()) {
                 const size_t Begin = FArrayText.size();
-                FArrayText += FPiece;
+                FArrayText += Piece;
                 FArrayMarks.push_back({Begin, FArrayText.size()});
             } else {
                 FArrayText += FSpaced;
             }
             return;
         }
-        FArrayText += FPiece;
-        FPenX += Advance(FPiece);
+        FArrayText += Piece;
+        FPenX += Advance(Piece);
     }
 
     // A one-byte space code does not fit a font whose codes are two bytes
@@ -770,6 +832,8 @@ private:
     TPDFFontCollection& FFontCol;
     std::string_view FContent;
     size_t FPos = 0;
+    // Whether the literal string NextToken gave last holds a backslash.
+    bool FEscaped = false;
     const bool FPlain;
     const bool FRecords;
     std::u16string& FResult;
