@@ -211,6 +211,11 @@ std::string TVedadIVIDocument::GetPageContents(TPDFIndRef* PageRef, TPDFStructur
     if (!Structure) Structure = FLocalStructure.get();
     auto* Page = PageRef ? PDFCast<TPDFDictionary>(GetObject(PageRef->ObjNum, nullptr)) : nullptr;
     if (!Page) return {};
+    return PageContents(Page, PageRef, Structure);
+}
+
+std::string TVedadIVIDocument::PageContents(TPDFDictionary* Page, TPDFIndRef* PageRef,
+                                            TPDFStructure* Structure) {
 
     std::vector<TPDFIndRef*> List;
     // The object behind a reference taken straight from "Contents", already fetched.
@@ -283,9 +288,12 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
 
     TPDFStructure Temp;
     ResolveThroughReader(Temp);
-    auto* Page = PageRef ? PDFCast<TPDFDictionary>(GetObject(PageRef->ObjNum, nullptr)) : nullptr;
+    // The page dictionary is parsed into the page's own structure, like everything else the
+    // page reads: kept in the reader's, every page of a long document would stay in memory
+    // until the reader goes.
+    auto* Page = PageRef ? PDFCast<TPDFDictionary>(GetObject(PageRef->ObjNum, &Temp)) : nullptr;
     if (!Page) return {};
-    const std::string Content = GetPageContents(PageRef, &Temp);
+    const std::string Content = PageContents(Page, PageRef, &Temp);
     if (Content.empty()) return {};
 
     TPDFObject* Resources = ReadInheritedValue(Page, "Resources");

@@ -56,6 +56,8 @@ public:
     // The page's content streams, decoded and joined; Structure nullptr means
     // LocalStructure(). Raises EPDFError when the joined content would pass the size limit.
     std::string GetPageContents(TPDFIndRef* PageRef, TPDFStructure* Structure);
+    // GetPageContents for the page dictionary Page, already fetched.
+    std::string PageContents(TPDFDictionary* Page, TPDFIndRef* PageRef, TPDFStructure* Structure);
     // The page's text: Options 0 plain text, 1 and 2 one record per shown string. Options 3
     // to 8 ask for laid-out output, which this engine does not make: empty text. Raises what
     // content decoding and the text extractor raise (a page with content but without
