@@ -1,11 +1,14 @@
 #include "syntax/OrvanePDFLibraryStructure.h"
 
+#include <new>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include <zlib.h>
 
@@ -768,12 +771,50 @@ void TPDFStructure::Clear() {
         }
     }
     Objects.clear();
+    FBlocks.clear();
+    FBlockNext = nullptr;
+    FBlockLeft = 0;
+    FNextBlockSize = 0;
+}
+
+void TPDFStructure::TObjectDeleter::operator()(TPDFObject* Obj) const noexcept {
+    if (!Obj) return;
+    if (Obj->FInBlock)
+        Obj->~TPDFObject();
+    else
+        delete Obj;
+}
+
+void* TPDFStructure::Allocate(size_t Size) {
+    constexpr size_t cAlign = alignof(std::max_align_t);
+    // The first block fits a small dictionary; blocks double up to 64 KiB, so a structure
+    // made for one fetched object stays small and a large one allocates rarely.
+    constexpr size_t cFirstBlock = 1024, cLargestBlock = 64 * 1024;
+    Size = (Size + cAlign - 1) & ~(cAlign - 1);
+    if (FBlockLeft < Size) {
+        FNextBlockSize =
+            FNextBlockSize == 0 ? cFirstBlock : std::min(FNextBlockSize * 2, cLargestBlock);
+        const size_t BlockSize = std::max(FNextBlockSize, Size);
+        if (FBlocks.size() == FBlocks.capacity())
+            FBlocks.reserve(std::max<size_t>(8, FBlocks.capacity() * 2));
+        FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(BlockSize));
+        FBlockNext = FBlocks.back().get();
+        FBlockLeft = BlockSize;
+    }
+    void* Result = FBlockNext;
+    FBlockNext += Size;
+    FBlockLeft -= Size;
+    return Result;
 }
 
 template <class T, class... A> T* TPDFStructure::Make(A&&... Args) {
-    auto P = std::make_unique<T>(this, std::forward<A>(Args)...);
-    T* Raw = P.get();
-    AddObject(std::move(P));
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    // Room in the registry first: once the object exists, registering it cannot fail.
+    if (Objects.size() == Objects.capacity())
+        Objects.reserve(std::max<size_t>(32, Objects.capacity() * 2));
+    T* Raw = new (Allocate(sizeof(T))) T(this, std::forward<A>(Args)...);
+    Raw->FInBlock = true;
+    Objects.emplace_back(Raw);
     return Raw;
 }
 
@@ -784,7 +825,7 @@ TPDFObject* TPDFStructure::AddObject(std::unique_ptr<TPDFObject> Obj) {
     // copy its registry a thousand times over.
     if (Objects.size() == Objects.capacity())
         Objects.reserve(std::max<size_t>(32, Objects.capacity() * 2));
-    Objects.push_back(std::move(Obj));
+    Objects.emplace_back(Obj.release());
     return Objects.back().get();
 }
 

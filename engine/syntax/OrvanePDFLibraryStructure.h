@@ -8,6 +8,7 @@
 // pointer into another owner.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -68,6 +69,7 @@ public:
     char SpyType() const { return FSpyType; }
 
 protected:
+    friend class TPDFStructure;
     TPDFStructure* FOwner;
     bool FIsIndirect = false;
     int32_t FIndObjNum = 0;
@@ -76,6 +78,9 @@ protected:
     // final classes, so the tag is exactly their class membership; PDFCast
     // uses it as a cheap type test.
     char FSpyType = 0;
+    // Made in its owner's object blocks: only destroyed when given back, the
+    // memory goes with the owner.
+    bool FInBlock = false;
 };
 
 class TPDFNull final : public TPDFObject {
@@ -372,8 +377,21 @@ public:
 
 private:
     template <class T, class... A> T* Make(A&&... Args);
+    // Room for one object in the current block, a new block when it is full.
+    void* Allocate(size_t Size);
 
-    std::vector<std::unique_ptr<TPDFObject>> Objects;
+    struct TObjectDeleter {
+        void operator()(TPDFObject* Obj) const noexcept;
+    };
+
+    // The objects the parser makes live in blocks that grow with the structure: a parsed
+    // page or font dictionary is hundreds of small objects, and one allocation for each
+    // cost more than the parsing. Declared before Objects, so they outlive them.
+    std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+    std::byte* FBlockNext = nullptr;
+    size_t FBlockLeft = 0;
+    size_t FNextBlockSize = 0;
+    std::vector<std::unique_ptr<TPDFObject, TObjectDeleter>> Objects;
     TIndObjLookupEvent FOnIndObjLookup;
     TNewIndObjEvent FOnNewIndObj;
 };
