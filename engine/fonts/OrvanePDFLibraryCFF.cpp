@@ -37,30 +37,48 @@ std::string_view TPDFCFFReader::Bytes(int64_t Pos, int64_t ALength) const {
     return FData.substr(static_cast<size_t>(Pos), static_cast<size_t>(ALength));
 }
 
-std::vector<std::string> TPDFCFFReader::ReadIndex(int64_t& Pos) const {
-    std::vector<std::string> Result;
-    const uint32_t Count = Number(Pos, 2);
+namespace {
+
+// Walks the INDEX at Pos, checking it as a whole, and hands each object to Each in turn; Pos
+// ends past the INDEX. Every reader of an INDEX goes through here, so a damaged one fails with
+// the same message wherever it is met, whether its objects are kept or only counted.
+template <class F> uint32_t WalkIndex(const TPDFCFFReader& R, int64_t& Pos, F&& Each) {
+    const uint32_t Count = R.Number(Pos, 2);
     Pos += 2;
-    if (Count == 0) return Result;
-    const int OffSize = Byte(Pos);
+    if (Count == 0) return 0;
+    const int OffSize = R.Byte(Pos);
     Pos += 1;
     // The offsets must all be there before anything is allocated for the objects, so a count
     // of 65535 in a ten-byte program fails before it costs memory.
     const int64_t OffsetBytes = (static_cast<int64_t>(Count) + 1) * OffSize;
-    Bytes(Pos, OffsetBytes);
-    Result.reserve(Count);
-    uint32_t Previous = Number(Pos, OffSize);
+    R.Bytes(Pos, OffsetBytes);
+    uint32_t Previous = R.Number(Pos, OffSize);
     int64_t Data = Pos + OffsetBytes;
     for (uint32_t I = 1; I <= Count; ++I) {
-        const uint32_t Next = Number(Pos + static_cast<int64_t>(I) * OffSize, OffSize);
+        const uint32_t Next = R.Number(Pos + static_cast<int64_t>(I) * OffSize, OffSize);
         if (Next < Previous) BadCFF("INDEX offsets go backwards", Pos);
         const int64_t Length = static_cast<int64_t>(Next) - Previous;
-        Result.emplace_back(Bytes(Data, Length));
+        Each(Count, R.Bytes(Data, Length));
         Data += Length;
         Previous = Next;
     }
     Pos = Data;
+    return Count;
+}
+
+} // namespace
+
+std::vector<std::string> TPDFCFFReader::ReadIndex(int64_t& Pos) const {
+    std::vector<std::string> Result;
+    WalkIndex(*this, Pos, [&Result](uint32_t Count, std::string_view Object) {
+        if (Result.empty()) Result.reserve(Count);
+        Result.emplace_back(Object);
+    });
     return Result;
+}
+
+uint32_t TPDFCFFReader::SkipIndex(int64_t& Pos) const {
+    return WalkIndex(*this, Pos, [](uint32_t, std::string_view) {});
 }
 
 int64_t TPDFCFFReader::Offset(double Value, const char* What) const {

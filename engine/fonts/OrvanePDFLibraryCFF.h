@@ -26,6 +26,9 @@ public:
     std::string_view Bytes(int64_t Pos, int64_t ALength) const;
     // Reads the INDEX at Pos and moves Pos past it.
     std::vector<std::string> ReadIndex(int64_t& Pos) const;
+    // Checks the INDEX at Pos as ReadIndex does, moves Pos past it and gives the number of its
+    // objects, without copying them.
+    uint32_t SkipIndex(int64_t& Pos) const;
     // A position taken from a DICT operand, checked to lie inside the program.
     int64_t Offset(double Value, const char* What) const;
 

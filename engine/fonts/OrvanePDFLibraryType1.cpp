@@ -7,6 +7,7 @@
 #include "fonts/OrvanePDFLibraryCFF.h"
 #include "fonts/OrvanePDFLibraryTrueTypeParser.h"
 #include "fonts/data/fontprogTables.h"
+#include "filters/OrvanePDFLibraryFilters.h"
 #include "syntax/OrvanePDFLibraryErrors.h"
 
 namespace Orvane {
@@ -272,6 +273,39 @@ std::string EncryptedPortionBytes(const std::string& Portion) {
     return Result;
 }
 
+// How much of a stream DecodedPrefix decodes.
+enum TPrefixDecoding { pdStored, pdInflate, pdWhole };
+
+// Looks up what decides the decoding of Stream, in the order and under the conditions that
+// GetDecodedStream looks it up, so that a lookup that fails does so here as it would there: no
+// filter means the stored bytes; one filter named FlateDecode without decode parameters is an
+// inflate; anything else is left to GetDecodedStream.
+TPrefixDecoding PrefixDecoding(const TPDFStream* Stream) {
+    const TPDFDictionary* Dict = Stream->Dictionary();
+    if (!Dict) return pdWhole;
+    const TPDFObject* Filter = Dict->FindValueByKeyName("Filter", true);
+    if (!Filter) return pdStored;
+    const auto* Name = PDFCast<TPDFName>(Filter);
+    if (!Name) return pdWhole;
+    const TPDFObject* Parms = Dict->FindValueByKeyName("DecodeParms", true);
+    if (!Parms) Parms = Dict->FindValueByKeyName("DP", true);
+    if (Parms) return pdWhole;
+    return Name->Value() == "FlateDecode" || Name->Value() == "Fl" ? pdInflate : pdWhole;
+}
+
+// The first Count (> 0) bytes of Stream->GetDecodedStream(), all of them when there are fewer.
+// Stored bytes and a plain inflate, as nearly every font program is, are decoded only that far:
+// an inflate cut at Count bytes gives exactly the start of the whole inflate, damaged data
+// included. Every other filter chain is decoded in full.
+std::string DecodedPrefix(const TPDFStream* Stream, TPrefixDecoding How, int64_t Count) {
+    if (How == pdStored) return Stream->Stream().substr(0, static_cast<size_t>(Count));
+    if (How == pdInflate)
+        return FlateDecode(Stream->Stream(), std::min(Count, cMaxDecodedStreamSize));
+    std::string Data = Stream->GetDecodedStream();
+    if (static_cast<int64_t>(Data.size()) > Count) Data.resize(static_cast<size_t>(Count));
+    return Data;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -344,6 +378,25 @@ bool TPDFType1Decoder::LoadPFBFromPDFStream(TPDFStream* Stream) {
     return static_cast<int64_t>(FClearTextPortion.size()) == Length1 &&
            static_cast<int64_t>(FEncryptedPortion.size()) == Length2 &&
            static_cast<int64_t>(FFixedContentPortion.size()) == Length3;
+}
+
+bool TPDFType1Decoder::LoadClearTextFromPDFStream(TPDFStream* Stream) {
+    if (!Stream) return false;
+    TPDFDictionary* Dict = Stream->Dictionary();
+    const auto Length = [&](const char* Key) -> int64_t {
+        auto* N =
+            PDFCast<TPDFNumeric>(Resolve(Dict ? Dict->FindValueByKeyName(Key, false) : nullptr));
+        return N ? N->AsInteger() : 0;
+    };
+    // Every lookup LoadPFBFromPDFStream makes is made here too, in the same order, whether or
+    // not its answer matters: one that fails fails the same way.
+    const int64_t Length1 = Length("Length1");
+    const int64_t Length2 = Length("Length2");
+    Length("Length3");
+    const TPrefixDecoding How = PrefixDecoding(Stream);
+    if (Length1 <= 0 || Length2 <= 0) return false;
+    FClearTextPortion = DecodedPrefix(Stream, How, Length1);
+    return static_cast<int64_t>(FClearTextPortion.size()) == Length1;
 }
 
 bool TPDFType1Decoder::LoadPFBFromString(const std::string& Source) {
@@ -529,15 +582,26 @@ bool TPDFType1Decoder::LoadCFFFromStream(TBVDStream& Stream) {
         if (Header.size() < 4) BadFont("Compact font program: no header", Start);
         if (Header == "OTTO") return false;
     }
-    Stream.SetPosition(Start);
-    const std::string Data = Stream.ReadString(Stream.Size() - Start);
+    // A program in memory is read where it lies: the font collection hands over whole decoded
+    // programs, and one more copy of each cost as much as reading it.
+    std::string Copy;
+    std::string_view Data;
+    if (auto* Memory = dynamic_cast<TBVDMemoryStream*>(&Stream)) {
+        Data = std::string_view(Memory->DataString()).substr(static_cast<size_t>(Start));
+        Stream.SetPosition(Start + static_cast<int64_t>(Data.size()));
+    } else {
+        Stream.SetPosition(Start);
+        Copy = Stream.ReadString(Stream.Size() - Start);
+        Data = Copy;
+    }
     const TPDFCFFReader Reader(Data);
 
     int64_t Pos = std::max<int64_t>(4, Reader.Byte(2));
-    const std::vector<std::string> Names = Reader.ReadIndex(Pos);
+    // The Name INDEX and the global subroutines are only checked; nothing here uses them.
+    Reader.SkipIndex(Pos);
     const std::vector<std::string> TopDicts = Reader.ReadIndex(Pos);
     const std::vector<std::string> Strings = Reader.ReadIndex(Pos);
-    const std::vector<std::string> GlobalSubrs = Reader.ReadIndex(Pos);
+    Reader.SkipIndex(Pos);
 
     for (const std::string& TopDictData : TopDicts) {
         TPDFDictionary* TopDict = FStructure->NewDictionary();
@@ -560,11 +624,15 @@ bool TPDFType1Decoder::LoadCFFFromStream(TBVDStream& Stream) {
         FIsCIDFont = FForceCIDFont || TopDict->FindValueByKeyName("ROS", false) != nullptr;
         FCharStringNames.clear();
         FCharStringValues.clear();
+        int GlyphCount = 0;
         if (TopDict->FindValueByKeyName("CharStrings", false)) {
             int64_t CharStrings = Reader.Offset(Value("CharStrings", -1), "CharStrings");
-            FCharStringValues = Reader.ReadIndex(CharStrings);
+            if (FCollectCharStrings)
+                FCharStringValues = Reader.ReadIndex(CharStrings);
+            else
+                GlyphCount = static_cast<int>(Reader.SkipIndex(CharStrings));
         }
-        const int GlyphCount = static_cast<int>(FCharStringValues.size());
+        if (FCollectCharStrings) GlyphCount = static_cast<int>(FCharStringValues.size());
         if (GlyphCount > 0) {
             const TPDFCFFNames GlyphNames(Strings, FIsCIDFont);
             const double Charset = Value("charset", 0);

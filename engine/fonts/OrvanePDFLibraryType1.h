@@ -36,6 +36,11 @@ public:
     // when Length1 or Length2 is not positive; false too when the decoded data is shorter than
     // the lengths say, but then the parts hold what there is.
     bool LoadPFBFromPDFStream(TPDFStream* Stream);
+    // Only the clear text of a FontFile stream, as LoadPFBFromPDFStream leaves it, decoding no
+    // more of the stream than that takes where the filter allows: it is all DecodeFontDict
+    // reads, and a font's built-in encoding is all text extraction wants of the program. True
+    // when the clear text is as long as Length1 says.
+    bool LoadClearTextFromPDFStream(TPDFStream* Stream);
     // From PFB segments. False, with all parts empty, on a broken segment or a missing end
     // segment.
     bool LoadPFBFromString(const std::string& Source);
@@ -70,6 +75,10 @@ public:
     const std::vector<std::string>& Subrs() const { return FSubrs; }
     bool IsCIDFont() const { return FIsCIDFont; }
     bool ForceCIDFont() const { return FForceCIDFont; }
+    // Whether a compact program's charstrings are kept (CharStringValues); on by default. Only
+    // rendering needs them: text extraction counts them and leaves them where they are.
+    bool CollectCharStrings() const { return FCollectCharStrings; }
+    void SetCollectCharStrings(bool Value) { FCollectCharStrings = Value; }
     // Makes a compact font be read as CID-keyed even without ROS in its Top DICT.
     void SetForceCIDFont(bool Value) { FForceCIDFont = Value; }
     const TPDFFindObjectEvent& OnFindObject() const { return FOnFindObject; }
@@ -96,6 +105,7 @@ private:
     std::string FNPName = "NP";
     bool FIsCIDFont = false;
     bool FForceCIDFont = false;
+    bool FCollectCharStrings = true;
     TPDFFindObjectEvent FOnFindObject;
 };
 

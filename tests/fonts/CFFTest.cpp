@@ -31,9 +31,10 @@ std::string ReadFixture(const std::string& Name) {
 
 // Loads a program; the decoder is returned for inspection.
 std::unique_ptr<TPDFType1Decoder> Load(const std::string& Data, bool* Result = nullptr,
-                                       bool ForceCID = false) {
+                                       bool ForceCID = false, bool CollectCharStrings = true) {
     auto D = std::make_unique<TPDFType1Decoder>();
     D->SetForceCIDFont(ForceCID);
+    D->SetCollectCharStrings(CollectCharStrings);
     TBVDMemoryStream Stream(Data);
     const bool R = D->LoadCFFFromStream(Stream);
     if (Result) *Result = R;
@@ -253,32 +254,54 @@ TEST(CFFProgram, DamagedProgramsFailWithFontError) {
     F.EncodingData = std::string("\x01\x01", 2) + "\x41\x01";
     const std::string Good = F.Build();
     ASSERT_NO_THROW(Load(Good));
+    // What a load comes to, in full: the error, or the names and the encoding. A decoder that
+    // only counts the charstrings must come to the same as one that keeps them, error for error.
+    const auto Outcome = [](const std::string& Data, bool Collect) {
+        std::string Out;
+        try {
+            auto D = Load(Data, nullptr, false, Collect);
+            EXPECT_TRUE(Collect || D->CharStringValues().empty());
+            for (const std::string& Name : D->CharStringNames()) Out += Name + ",";
+            for (const std::string& Name : D->GetEncoding()) Out += Name + ",";
+        } catch (const EPDFError& E) {
+            EXPECT_EQ(E.Code(), TPDFErrorCode::ecBadFont) << E.what();
+            Out = "error " + std::string(E.what()) + " at " + std::to_string(E.Position());
+        }
+        return Out;
+    };
     // Every truncation either still reads (the tail was not needed) or fails with ecBadFont,
     // never reading outside the data.
     int Failures = 0;
     for (size_t Length = 0; Length < Good.size(); ++Length) {
-        try {
-            Load(Good.substr(0, Length));
-        } catch (const EPDFError& E) {
-            EXPECT_EQ(E.Code(), TPDFErrorCode::ecBadFont) << Length;
-            ++Failures;
-        }
+        const std::string Kept = Outcome(Good.substr(0, Length), true);
+        EXPECT_EQ(Outcome(Good.substr(0, Length), false), Kept) << Length;
+        if (Kept.rfind("error ", 0) == 0) ++Failures;
     }
     EXPECT_GT(Failures, 0);
 
-    const auto ExpectBadFont = [](const std::string& Data, const char* What) {
-        try {
-            Load(Data);
-            ADD_FAILURE() << What << ": no error";
-        } catch (const EPDFError& E) {
-            EXPECT_EQ(E.Code(), TPDFErrorCode::ecBadFont) << What;
-        }
+    const auto ExpectBadFont = [&Outcome](const std::string& Data, const char* What) {
+        const std::string Kept = Outcome(Data, true);
+        EXPECT_EQ(Kept.rfind("error ", 0), 0u) << What << ": no error";
+        EXPECT_EQ(Outcome(Data, false), Kept) << What;
     };
     const std::string Header("\x01\x00\x04\x01", 4);
     ExpectBadFont(Header + Bytes({0, 1, 0, 1, 2}) + "ab", "offset size 0");
     ExpectBadFont(Header + Bytes({0, 1, 5}) + std::string(10, '\0'), "offset size 5");
     ExpectBadFont(Header + Bytes({0xff, 0xff, 4}), "INDEX count far beyond the data");
     ExpectBadFont(Header + Bytes({0, 2, 1, 1, 5, 3}) + "abcd", "INDEX offsets going backwards");
+    // The INDEXes that are only walked, not kept, fail as the kept ones do.
+    const std::string Backwards = Bytes({0, 2, 1, 1, 5, 3}) + "abcd";
+    ExpectBadFont(Header + CFFIndex({"n"}) + CFFIndex({""}) + CFFIndex({}) + Backwards,
+                  "global subroutine offsets going backwards");
+    const auto Top = [](int32_t CharStrings) {
+        return CFFIndex({CFFInt(CharStrings, true) + CFFOp(17)});
+    };
+    const std::string Lead = Header + CFFIndex({"n"});
+    const auto At = static_cast<int32_t>(Lead.size() + Top(0).size() + 4);
+    ExpectBadFont(Lead + Top(At) + CFFIndex({}) + CFFIndex({}) + Backwards,
+                  "charstring offsets going backwards");
+    ExpectBadFont(Lead + Top(At) + CFFIndex({}) + CFFIndex({}) + Bytes({0, 2, 1, 1, 3, 9}) + "ab",
+                  "charstrings running past the end");
     ExpectBadFont(Header + CFFIndex({"n"}) + CFFIndex({CFFInt(100000, true) + CFFOp(17)}) +
                       CFFIndex({}) + CFFIndex({}),
                   "CharStrings outside the data");

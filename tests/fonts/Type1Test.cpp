@@ -255,6 +255,51 @@ TEST(Type1Program, FontFileLengths) {
     EXPECT_TRUE(D.ClearTextPortion().empty());
 }
 
+// The clear text alone, decoded only as far as it reaches where the filter allows, is exactly
+// the clear text of the whole program as LoadPFBFromPDFStream splits it: for damaged data too.
+TEST(Type1Program, ClearTextAloneIsThatOfTheWholeStream) {
+    std::string Data;
+    for (int I = 0; I < 3000; ++I) Data += static_cast<char>(I % 7 == 0 ? I % 251 : 'a' + I % 26);
+    const std::string Packed = PDFDeflate(Data);
+    std::string Corrupt = Packed;
+    Corrupt[Corrupt.size() / 2] = static_cast<char>(Corrupt[Corrupt.size() / 2] ^ 0x55);
+    struct TStored {
+        const char* What;
+        std::string Bytes;
+        std::string Dict;
+    };
+    const TStored Stored[] = {
+        {"as it is", Data, "<< >>"},
+        {"inflated", Packed, "<< /Filter /FlateDecode >>"},
+        {"inflated, short name", Packed, "<< /Filter /Fl >>"},
+        {"inflated, cut short", Packed.substr(0, Packed.size() / 3), "<< /Filter /FlateDecode >>"},
+        {"inflated, corrupt half-way", Corrupt, "<< /Filter /FlateDecode >>"},
+        {"inflated, no zlib header", Packed.substr(2), "<< /Filter /FlateDecode >>"},
+        {"inflated with a predictor", Packed,
+         "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 5 >> >>"},
+        {"in a filter array", Packed, "<< /Filter [/FlateDecode] >>"},
+        {"hexadecimal", "414243 44>", "<< /Filter /ASCIIHexDecode >>"},
+    };
+    const std::pair<double, double> Lengths[] = {{9, 6}, {1000, 1500}, {2999, 1}, {5000, 6},
+                                                 {0, 6}, {9, 0},       {-3, 6}};
+    for (const TStored& T : Stored) {
+        for (const auto& [L1, L2] : Lengths) {
+            TPDFStructure S;
+            TPDFStream* Stream =
+                S.NewStreamWithDict(T.Bytes, PDFCast<TPDFDictionary>(S.Decode(T.Dict)));
+            Stream->Dictionary()->Add("Length1", S.NewNumeric(L1));
+            Stream->Dictionary()->Add("Length2", S.NewNumeric(L2));
+            TPDFType1Decoder Whole, Alone;
+            Whole.LoadPFBFromPDFStream(Stream);
+            const bool Result = Alone.LoadClearTextFromPDFStream(Stream);
+            EXPECT_EQ(Alone.ClearTextPortion(), Whole.ClearTextPortion()) << T.What << " " << L1;
+            EXPECT_EQ(Result, L1 > 0 && L2 > 0 && Alone.ClearTextPortion().size() == L1)
+                << T.What << " " << L1;
+            EXPECT_TRUE(Alone.EncryptedPortion().empty());
+        }
+    }
+}
+
 TEST(Type1Program, PFBSegments) {
     const std::string Good =
         PFBSegment(1, "clear") + PFBSegment(2, "crypt") + PFBSegment(1, "fixed") + PFBEnd();
