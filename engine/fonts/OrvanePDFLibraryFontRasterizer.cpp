@@ -5,7 +5,9 @@
 #include <bit>
 #include <charconv>
 #include <functional>
+#include <cstring>
 #include <queue>
+#include <typeinfo>
 
 #include "fonts/OrvanePDFLibraryEncoding.h"
 #include "fonts/OrvanePDFLibrarySystemFonts.h"
@@ -88,6 +90,53 @@ void NamesToDisplayFast(const TPDFCharsetNames& Names, TPDFEncodingVector Vector
     }
 }
 
+// Stored bytes the program cache of one collection may hold: enough for every distinct program
+// of the largest documents seen (12 MB for a 930-page manual), while a document of larger
+// programs still costs no more than that on top of what it costs without the cache.
+constexpr size_t cMaxProgramCacheBytes = size_t(32) << 20;
+
+// A quick hash of a program's stored bytes and filter name, eight bytes at a time. It only
+// picks the candidates: a hit is confirmed by comparing the bytes.
+uint64_t ProgramHash(std::string_view Filter, std::string_view Bytes) {
+    constexpr uint64_t cMul = 0x9E3779B97F4A7C15ull;
+    uint64_t Hash = (Bytes.size() + Filter.size()) * cMul;
+    const auto Mix = [&Hash](uint64_t Word) {
+        Hash = (Hash ^ Word) * 0xFF51AFD7ED558CCDull;
+        Hash ^= Hash >> 32;
+    };
+    for (const std::string_view Part : {Filter, Bytes}) {
+        size_t I = 0;
+        for (; I + 8 <= Part.size(); I += 8) {
+            uint64_t Word;
+            std::memcpy(&Word, Part.data() + I, 8);
+            Mix(Word);
+        }
+        uint64_t Tail = 0;
+        std::memcpy(&Tail, Part.data() + I, Part.size() - I);
+        Mix(Tail ^ cMul);
+    }
+    return Hash;
+}
+
+// Whether decoding Stream gives a result that depends on its stored bytes and Filter alone: no
+// filter, or one filter given as a name without decode parameters. Filter receives the
+// filter's name, empty for none. The entries are looked up as GetDecodedStream looks them up,
+// so a lookup that fails does so here as it would there.
+bool DecodesByBytesAlone(const TPDFStream* Stream, std::string& Filter) {
+    const TPDFDictionary* Dict = Stream->Dictionary();
+    if (!Dict) return false;
+    TPDFObject* Value = Dict->FindValueByKeyName("Filter", true);
+    Filter.clear();
+    if (!Value) return true;
+    auto* Name = PDFCast<TPDFName>(Value);
+    if (!Name) return false;
+    const TPDFObject* Parms = Dict->FindValueByKeyName("DecodeParms", true);
+    if (!Parms) Parms = Dict->FindValueByKeyName("DP", true);
+    if (Parms) return false;
+    Filter = Name->Value();
+    return true;
+}
+
 bool IsCIDSubtype(const std::string& Subtype) {
     return Subtype == "CIDFontType0" || Subtype == "CIDFontType2";
 }
@@ -117,11 +166,39 @@ void TPDFCodeWidths::Assign(const TPDFCharsetWidths& Widths) {
 template <class CharT>
 TPDFCodeTexts<CharT> TPDFFontCollection::TTextPool<CharT>::Share(
     const std::array<std::basic_string<CharT>, 256>& Texts) {
-    // FNV-1a over the units, each text closed by its length.
-    uint64_t Hash = 14695981039346656037ull;
+    // Eight bytes at a time, each text led by its length; a match is confirmed by Holds.
+    uint64_t Hash = 0;
+    const auto Mix = [&Hash](uint64_t Word) {
+        Hash = (Hash ^ Word) * 0xFF51AFD7ED558CCDull;
+        Hash ^= Hash >> 29;
+    };
     for (const auto& Text : Texts) {
-        for (CharT C : Text) Hash = (Hash ^ static_cast<uint64_t>(C)) * 1099511628211ull;
-        Hash = (Hash ^ (0x10000u + Text.size())) * 1099511628211ull;
+        const char* Bytes = reinterpret_cast<const char*>(Text.data());
+        const size_t Size = Text.size() * sizeof(CharT);
+        Mix(Size);
+        // Fixed-size reads only, which the compiler turns into plain loads: a tail shorter
+        // than a word is read as the word that ends the text, or for short texts as two
+        // halves that may overlap.
+        uint64_t Word = 0;
+        if (Size >= 8) {
+            size_t I = 0;
+            for (; I + 8 <= Size; I += 8) {
+                std::memcpy(&Word, Bytes + I, 8);
+                Mix(Word);
+            }
+            if (I < Size) {
+                std::memcpy(&Word, Bytes + Size - 8, 8);
+                Mix(Word);
+            }
+        } else if (Size >= 4) {
+            uint32_t Low, High;
+            std::memcpy(&Low, Bytes, 4);
+            std::memcpy(&High, Bytes + Size - 4, 4);
+            Mix(Low | uint64_t(High) << 32);
+        } else if (Size > 0) {
+            Mix(uint8_t(Bytes[0]) | uint64_t(uint8_t(Bytes[Size / 2])) << 8 |
+                uint64_t(uint8_t(Bytes[Size - 1])) << 16);
+        }
     }
     std::vector<TPDFCodeTexts<CharT>>& Same = Tables[Hash];
     for (const TPDFCodeTexts<CharT>& Table : Same)
@@ -224,6 +301,78 @@ auto TPDFFontCollection::WithStream(TPDFStream* Stream, TPDFIndRef* Ref, F&& Act
 
 std::string TPDFFontCollection::DecodeStream(TPDFStream* Stream, TPDFIndRef* Ref) const {
     return WithStream(Stream, Ref, [Stream] { return Stream->GetDecodedStream(); });
+}
+
+void TPDFFontCollection::ReadCompactProgram(TPDFStream* Program, TPDFIndRef* Ref,
+                                            TPDFCharsetNames* Encoding) {
+    struct TLookup {
+        TProgramOutcome* Hit = nullptr;
+        uint64_t Hash = 0;
+        // The program is to be remembered: Bytes and Filter are its key.
+        bool Keep = false;
+        std::string Filter;
+        std::string Bytes;
+        std::string Decoded;
+    };
+    // The key is taken while the stream is decrypted for reading; the program is read after
+    // it is restored, as it always was.
+    TLookup Found = WithStream(Program, Ref, [&] {
+        TLookup L;
+        if (DecodesByBytesAlone(Program, L.Filter)) {
+            const std::string& Raw = Program->Stream();
+            L.Hash = ProgramHash(L.Filter, Raw);
+            const auto It = FPrograms.find(L.Hash);
+            if (It != FPrograms.end())
+                for (TProgramOutcome& Outcome : It->second)
+                    if (Outcome.Filter == L.Filter && Outcome.Bytes == Raw) {
+                        L.Hit = &Outcome;
+                        // The encoding is kept only once someone asked for it: most fonts
+                        // name their own, and then the program is read only to see it is sound.
+                        if (Outcome.Error || Outcome.HasEncoding || !Encoding) return L;
+                        break;
+                    }
+            if (!L.Hit && Raw.size() <= cMaxProgramCacheBytes - FProgramBytes) {
+                L.Keep = true;
+                L.Bytes = Raw;
+            }
+        }
+        L.Decoded = Program->GetDecodedStream();
+        return L;
+    });
+    TProgramOutcome* Hit = Found.Hit;
+    if (Hit && (Hit->Error || Hit->HasEncoding || !Encoding)) {
+        if (Hit->Error) throw EPDFError(*Hit->Error);
+        if (Encoding) Hit->Encoding.Expand(*Encoding);
+        return;
+    }
+    const auto Remember = [&](std::optional<EPDFError> Error) {
+        if (!Found.Keep) return;
+        FProgramBytes += Found.Bytes.size();
+        TProgramOutcome Outcome;
+        Outcome.Filter = std::move(Found.Filter);
+        Outcome.Bytes = std::move(Found.Bytes);
+        Outcome.Error = std::move(Error);
+        FPrograms[Found.Hash].push_back(std::move(Outcome));
+        Hit = &FPrograms[Found.Hash].back();
+    };
+    TPDFType1Decoder Decoder;
+    Decoder.SetCollectCharStrings(false);
+    TBVDMemoryStream Data(std::move(Found.Decoded));
+    try {
+        Decoder.LoadCFFFromStream(Data);
+    } catch (const EPDFError& E) {
+        // Only the engine's own error says something about the program; anything else (memory)
+        // may not happen again.
+        if (typeid(E) == typeid(EPDFError)) Remember(E);
+        throw;
+    }
+    Remember(std::nullopt);
+    if (!Encoding) return;
+    *Encoding = Decoder.GetEncoding();
+    if (Hit) {
+        Hit->Encoding = FNamePool.Share(*Encoding);
+        Hit->HasEncoding = true;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -380,6 +529,7 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
     const bool IsCID = IsCIDSubtype(Subtype);
     const auto MakeDecoder = [this](TPDFType1Decoder& Decoder) {
         Decoder.SetOnFindObject([this](TPDFIndRef* Ref) { return ResolveObject(Ref); });
+        Decoder.SetCollectCharStrings(false);
     };
     if (Subtype == "Type1" || Subtype == "MMType1" || Subtype == "CIDFontType0") {
         if (Descriptor) {
@@ -395,7 +545,7 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
                     TPDFType1Decoder Decoder;
                     MakeDecoder(Decoder);
                     WithStream(Program, ProgramRef,
-                               [&] { return Decoder.LoadPFBFromPDFStream(Program); });
+                               [&] { return Decoder.LoadClearTextFromPDFStream(Program); });
                     Decoder.DecodeFontDict();
                     Names = Decoder.GetEncoding();
                 }
@@ -405,11 +555,7 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
             if (Program) {
                 // Read whatever the encoding: a damaged compact program fails the font.
                 Prepared = true;
-                TPDFType1Decoder Decoder;
-                MakeDecoder(Decoder);
-                TBVDMemoryStream Data(DecodeStream(Program, ProgramRef));
-                Decoder.LoadCFFFromStream(Data);
-                if (EncodingName.empty()) Names = Decoder.GetEncoding();
+                ReadCompactProgram(Program, ProgramRef, EncodingName.empty() ? &Names : nullptr);
             }
         } else {
             StandardFont = FindStandardFont(FontName);
@@ -436,7 +582,7 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
                         Decoder.LoadPFBFromString(Data);
                     else
                         WithStream(Program, ProgramRef,
-                                   [&] { return Decoder.LoadPFBFromPDFStream(Program); });
+                                   [&] { return Decoder.LoadClearTextFromPDFStream(Program); });
                     Decoder.DecodeFontDict();
                     Names = Decoder.GetEncoding();
                 }
@@ -584,9 +730,21 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
         if (CodeBased && DifferencesSetAside) {
             Names = BaseEncoding(Vector).Names;
             ApplyDifferences(Names, Differences);
+            NamesToDisplayFast(Names, Vector, Display);
+            Record->DisplayCSW = FDisplayPool.Share(Display);
+        } else if (Subtype == "Type0") {
+            NamesToDisplayFast(Names, Vector, Display);
+            Record->DisplayCSW = FDisplayPool.Share(Display);
+        } else {
+            // Names are what Record->Encoding holds.
+            TPDFCodeTexts<char16_t>& Known =
+                FDisplayMemo[{Record->Encoding.Identity(), static_cast<int>(Vector)}];
+            if (!Known.Identity()) {
+                NamesToDisplayFast(Names, Vector, Display);
+                Known = FDisplayPool.Share(Display);
+            }
+            Record->DisplayCSW = Known;
         }
-        NamesToDisplayFast(Names, Vector, Display);
-        Record->DisplayCSW = FDisplayPool.Share(Display);
     }
     if (Record->IsComposite) BuildCodeRuns(*Record);
     return Record;

@@ -17,7 +17,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -80,12 +82,31 @@ public:
         const size_t Begin = Code ? FData->End(Code - 1) : 0;
         return TView(FData->Text.data() + Begin, FData->End(Code) - Begin);
     }
+    // All 256 texts back into Texts.
+    void Expand(std::array<std::basic_string<CharT>, 256>& Texts) const {
+        for (size_t Code = 0; Code < 256; ++Code) Texts[Code].assign((*this)[Code]);
+    }
     // Holds exactly Texts.
     bool Holds(const std::array<std::basic_string<CharT>, 256>& Texts) const {
-        for (size_t Code = 0; Code < 256; ++Code)
-            if ((*this)[Code] != TView(Texts[Code])) return false;
+        if (!FData) {
+            for (const auto& Text : Texts)
+                if (!Text.empty()) return false;
+            return true;
+        }
+        const CharT* Block = FData->Text.data();
+        size_t Begin = 0;
+        for (size_t Code = 0; Code < 256; ++Code) {
+            const size_t End = FData->End(Code);
+            const auto& Text = Texts[Code];
+            if (End - Begin != Text.size() || TView(Block + Begin, End - Begin) != TView(Text))
+                return false;
+            Begin = End;
+        }
         return true;
     }
+    // The block this table reads from: tables made from one Share of a pool have the same
+    // identity, and equal tables of one pool always do. Null for a table never filled.
+    const void* Identity() const { return FData.get(); }
 
 private:
     // Copies of a table share its block: fonts of one document often have the same table
@@ -261,6 +282,10 @@ private:
     // restores it afterwards, also when Action raises.
     template <class F> auto WithStream(TPDFStream* Stream, TPDFIndRef* Ref, F&& Action) const;
     std::string DecodeStream(TPDFStream* Stream, TPDFIndRef* Ref) const;
+    // Reads a compact (FontFile3) program and, when Encoding is given, puts its built-in
+    // encoding there; raises what a damaged program raises. An identical program read before
+    // by this collection is taken from FPrograms instead.
+    void ReadCompactProgram(TPDFStream* Program, TPDFIndRef* Ref, TPDFCharsetNames* Encoding);
     static void ApplyCMapToDisplay(const TPDFCMap& Map, TPDFCharsetWide& Display);
     static void BuildCodeRuns(TPDFFontCollectionData& Data);
     void ParseCIDWidths(const TPDFArray* W, double DW, TPDFCIDWidths& CIDWidths) const;
@@ -276,6 +301,29 @@ private:
     };
     TTextPool<char> FNamePool;
     TTextPool<char16_t> FDisplayPool;
+    // The display texts of a pooled name table under a base encoding, for fonts without a
+    // ToUnicode map, where the texts follow from those two alone: most fonts of a document
+    // repeat a name table, and making its texts again costs more than the rest of an analysis.
+    std::map<std::pair<const void*, int>, TPDFCodeTexts<char16_t>> FDisplayMemo;
+
+    // What reading one compact program came to, by the program's stored bytes (decrypted) and
+    // its filter: documents embed the same subset again and again (one 930-page manual has
+    // 4,401 compact programs and 2,810 distinct ones), and reading one means inflating and
+    // walking it. Only programs whose decoding depends on nothing but those two are kept (a
+    // single filter named directly or none, no decode parameters). A hit is confirmed by the
+    // whole stored bytes, never by the hash alone.
+    struct TProgramOutcome {
+        std::string Filter;
+        std::string Bytes;
+        // The built-in encoding, once a font without an encoding of its own asked for it.
+        TPDFCodeTexts<char> Encoding;
+        bool HasEncoding = false;
+        // The error the program raised.
+        std::optional<EPDFError> Error;
+    };
+    std::unordered_map<uint64_t, std::vector<TProgramOutcome>> FPrograms;
+    // Stored bytes held by FPrograms, at most cMaxProgramCacheBytes.
+    size_t FProgramBytes = 0;
 
     std::vector<int> FMapObjNum;
     std::vector<int> FMapIndex;

@@ -683,6 +683,115 @@ TEST(FontCollection, FailedAnalysisRegistersNothing) {
     EXPECT_EQ(Doc.Fonts.FoundFontData(), nullptr);
 }
 
+// A compact program met again (the same stored bytes under the same filter) is not read again;
+// each font must still come to exactly what it comes to when analysed alone: the program's
+// encoding, or the very error its program raises. Programs that differ in their bytes, their
+// filter or their decode parameters must each be read.
+TEST(FontCollection, RepeatedCompactProgramsComeToWhatEachWouldAlone) {
+    TCFFFont Compact;
+    Compact.GlyphCount = 4;
+    Compact.Strings = {"alpha", "beta", "gamma"};
+    Compact.CharsetData = std::string("\x00", 1) + BE(391, 2) + BE(392, 2) + BE(393, 2);
+    Compact.EncodingData = std::string("\x00\x02", 2) + "AB";
+    const std::string Good = Compact.Build();
+    const std::string Damaged("\x01\x00\x04\x01\x00", 5);
+    const std::string Packed = PDFDeflate(Good);
+    const std::string Flate = "<< /Filter /FlateDecode >>";
+    const std::string Own = "", Named = "/Encoding /WinAnsiEncoding";
+    struct TProgram {
+        std::string Data;
+        std::string Dict;
+        std::string Encoding; // of the font that embeds it
+    };
+    struct TCase {
+        const char* What;
+        TProgram First, Second;
+    };
+    const TCase Cases[] = {
+        {"the same damaged program twice", {Damaged, "<< >>", Own}, {Damaged, "<< >>", Named}},
+        {"the encoding asked for only by the second font",
+         {Packed, Flate, Named},
+         {Packed, Flate, Own}},
+        {"the same bytes without the filter", {Packed, Flate, Own}, {Packed, "<< >>", Own}},
+        {"the same bytes, failing first without the filter",
+         {Packed, "<< >>", Own},
+         {Packed, Flate, Own}},
+        {"the same bytes under another filter",
+         {Good, "<< >>", Own},
+         {Good, "<< /Filter /ASCIIHexDecode >>", Own}},
+        {"the same bytes with decode parameters",
+         {Packed, Flate, Own},
+         {Packed, "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >> >>", Own}},
+        {"other bytes after a damaged program", {Damaged, "<< >>", Own}, {Good, "<< >>", Own}},
+        {"other bytes after a sound program", {Good, "<< >>", Own}, {Damaged, "<< >>", Own}},
+    };
+    const auto Font = [](int Program, const std::string& Encoding) {
+        return "<< /Subtype /Type1 /BaseFont /OrvCFF " + Encoding +
+               " /FontDescriptor << /FontFile3 " + std::to_string(Program) + " 0 R >> >>";
+    };
+    // What showing "AB" in font 10 comes to.
+    const auto Outcome = [](TFontDoc& Doc, int Num) {
+        try {
+            return Narrow(Doc.Show(Num, "AB"));
+        } catch (const EPDFError& E) {
+            return "error " + std::to_string(static_cast<int>(E.Code())) + " " + E.what() + " at " +
+                   std::to_string(E.Position()) + " in " + std::to_string(E.ObjNum());
+        }
+    };
+    const auto Alone = [&](const TProgram& P) {
+        TFontDoc Doc;
+        Doc.Fonts.SetInstallFonts(true);
+        Doc.Add(10, Font(11, P.Encoding));
+        Doc.AddStream(11, P.Data, P.Dict);
+        return Outcome(Doc, 10);
+    };
+    for (const TCase& C : Cases) {
+        TFontDoc Doc;
+        Doc.Fonts.SetInstallFonts(true);
+        Doc.Add(10, Font(11, C.First.Encoding));
+        Doc.AddStream(11, C.First.Data, C.First.Dict);
+        Doc.Add(20, Font(21, C.Second.Encoding));
+        Doc.AddStream(21, C.Second.Data, C.Second.Dict);
+        EXPECT_EQ(Outcome(Doc, 10), Alone(C.First)) << C.What;
+        EXPECT_EQ(Outcome(Doc, 20), Alone(C.Second)) << C.What;
+        // A failed font is analysed again on its next selection, and comes to the same again.
+        EXPECT_EQ(Outcome(Doc, 10), Alone(C.First)) << C.What;
+    }
+    // The cases above must mean something: the failures are failures, the encoding is the
+    // program's.
+    EXPECT_EQ(Alone({Damaged, "<< >>", Own}).rfind("error ", 0), 0u);
+    EXPECT_EQ(Alone({Packed, "<< >>", Own}).rfind("error ", 0), 0u);
+    EXPECT_EQ(Alone({Packed, Flate, Own}), Narrow(u"\u03B1\u03B2"));
+
+    // Programs stored encrypted, each under its own key, are the same program once decrypted;
+    // the second is still decrypted for its reading and restored after it.
+    std::vector<std::string> Events;
+    TFontDoc Doc;
+    Doc.Fonts.SetInstallFonts(true);
+    const auto Flip = [](TPDFStream* S, int Key) {
+        for (char& C : S->RawStream()) C = static_cast<char>(C ^ Key);
+    };
+    Doc.Fonts.SetOnDecrypt([&](TPDFStream* S, TPDFIndRef* Ref) {
+        Events.push_back("D" + std::to_string(Ref->ObjNum));
+        Flip(S, Ref->ObjNum);
+    });
+    Doc.Fonts.SetOnEncrypt([&](TPDFStream* S, TPDFIndRef* Ref) {
+        Events.push_back("E" + std::to_string(Ref->ObjNum));
+        Flip(S, Ref->ObjNum);
+    });
+    Doc.Add(10, Font(11, Own));
+    Doc.Add(20, Font(21, Own));
+    TPDFStream* First = Doc.AddStream(11, Packed, Flate);
+    TPDFStream* Second = Doc.AddStream(21, Packed, Flate);
+    Flip(First, 11);
+    Flip(Second, 21);
+    const std::string Stored = Second->Stream();
+    EXPECT_EQ(Outcome(Doc, 10), Narrow(u"\u03B1\u03B2"));
+    EXPECT_EQ(Outcome(Doc, 20), Narrow(u"\u03B1\u03B2"));
+    EXPECT_EQ(Events, (std::vector<std::string>{"D11", "E11", "D21", "E21"}));
+    EXPECT_EQ(Second->Stream(), Stored);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Installed fonts
 
