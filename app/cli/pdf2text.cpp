@@ -7,6 +7,7 @@
 #endif
 
 #include "cli/uCliApp.h"
+#include "core/uHeapPages.h"
 #include "cli/uPasswordPrompt.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
+    Orvane::UseLargeHeapPages();
     std::vector<std::string> Args(argv + 1, argv + argc);
     Orvane::TCliIO IO;
     IO.StdinTerminal = Orvane::StdinIsTerminal();

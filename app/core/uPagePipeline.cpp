@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/uConvertRunner.h"
+#include "core/uHeapPages.h"
 
 namespace Orvane {
 
@@ -85,6 +86,7 @@ bool TPagePipeline::PlanChunk(TChunk& Chunk) {
 }
 
 void TPagePipeline::Work(TConvertEngine& Engine) {
+    AdviseThreadHeapLargePages();
     // The file this worker's engine keeps open, so consecutive chunks of one file reuse it.
     bool Open = false;
     std::u16string OpenFile, OpenPassword;

@@ -1,0 +1,60 @@
+#include "core/uHeapPages.h"
+
+// Included first: it tells whether the C library is glibc.
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace Orvane {
+
+#if defined(__linux__) && defined(__GLIBC__)
+
+namespace {
+
+constexpr uintptr_t cLargePage = uintptr_t(2) << 20;
+// Address space a heap takes at once. Only what is touched becomes memory, in large pages.
+constexpr int cHeapStep = 32 << 20;
+// glibc reserves each thread's heap as 64 MiB aligned to its own size; a block allocated in
+// it tells where the reservation begins.
+constexpr uintptr_t cThreadHeapReserve = uintptr_t(64) << 20;
+
+} // namespace
+
+void UseLargeHeapPages() {
+    if (mallopt(M_TOP_PAD, cHeapStep) != 1) return;
+    // The main heap is grown by one step now, while nothing lies in the new part, and that part
+    // is advised before any of it is touched. Its blocks are freed again at once; they stay in
+    // the heap for the work to come.
+    void* Before = sbrk(0);
+    if (Before == reinterpret_cast<void*>(-1)) return;
+    // Volatile: an allocation that is freed unused would otherwise be left out altogether.
+    void* volatile Block = std::malloc(cLargePage);
+    if (!Block) return;
+    std::free(Block);
+    const auto From = (reinterpret_cast<uintptr_t>(Before) + cLargePage - 1) & ~(cLargePage - 1);
+    const auto To = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(cLargePage - 1);
+    if (To > From) madvise(reinterpret_cast<void*>(From), To - From, MADV_HUGEPAGE);
+}
+
+void AdviseThreadHeapLargePages() {
+    // The thread's first allocation makes its heap; the rest of that heap is not touched yet.
+    void* volatile Probe = std::malloc(1);
+    if (!Probe) return;
+    const uintptr_t Reserve = reinterpret_cast<uintptr_t>(Probe) & ~(cThreadHeapReserve - 1);
+    std::free(Probe);
+    madvise(reinterpret_cast<void*>(Reserve), cThreadHeapReserve, MADV_HUGEPAGE);
+}
+
+#else
+
+void UseLargeHeapPages() {}
+void AdviseThreadHeapLargePages() {}
+
+#endif
+
+} // namespace Orvane
