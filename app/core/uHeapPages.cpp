@@ -22,6 +22,8 @@ constexpr int cHeapStep = 32 << 20;
 // glibc reserves each thread's heap as 64 MiB aligned to its own size; a block allocated in
 // it tells where the reservation begins.
 constexpr uintptr_t cThreadHeapReserve = uintptr_t(64) << 20;
+// MADV_COLLAPSE (Linux 6.1), newer than the C library's headers; older kernels refuse it.
+constexpr int cCollapse = 25;
 
 } // namespace
 
@@ -38,7 +40,13 @@ void UseLargeHeapPages() {
     std::free(Block);
     const auto From = (reinterpret_cast<uintptr_t>(Before) + cLargePage - 1) & ~(cLargePage - 1);
     const auto To = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(cLargePage - 1);
-    if (To > From) madvise(reinterpret_cast<void*>(From), To - From, MADV_HUGEPAGE);
+    if (To <= From) return;
+    auto* Begin = reinterpret_cast<void*>(From);
+    if (madvise(Begin, To - From, MADV_HUGEPAGE) != 0) return;
+    // Freeing the block read the header after it, which lies in the first large page of the
+    // new part: that read mapped a small page there already. Made one large page now, it
+    // costs one copy instead of hundreds of faults later.
+    madvise(Begin, cLargePage, cCollapse);
 }
 
 void AdviseThreadHeapLargePages() {
@@ -47,7 +55,11 @@ void AdviseThreadHeapLargePages() {
     if (!Probe) return;
     const uintptr_t Reserve = reinterpret_cast<uintptr_t>(Probe) & ~(cThreadHeapReserve - 1);
     std::free(Probe);
-    madvise(reinterpret_cast<void*>(Reserve), cThreadHeapReserve, MADV_HUGEPAGE);
+    auto* Begin = reinterpret_cast<void*>(Reserve);
+    if (madvise(Begin, cThreadHeapReserve, MADV_HUGEPAGE) != 0) return;
+    // The heap's first large page was touched in small ones before the advice (the heap's own
+    // header lies there): collapsed the same way.
+    madvise(Begin, cLargePage, cCollapse);
 }
 
 #else
