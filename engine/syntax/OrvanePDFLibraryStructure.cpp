@@ -1055,9 +1055,22 @@ private:
     std::string_view Src;
     size_t Len;
     int Depth = 0;
+    // A number followed by another is read on to see whether an "R" makes the two a reference.
+    // When none does, the second number is the next object, and the reading ahead (its token
+    // and the white space before it) is kept rather than done again: in the long number
+    // arrays of font widths every number was read twice.
+    size_t FAheadAt = std::string_view::npos;
+    size_t FAheadEnd = 0;
+    size_t FSkipFrom = std::string_view::npos;
+    size_t FSkipTo = 0;
 };
 
 void TPDFParser::Skip() {
+    if (Pos == FSkipFrom) {
+        Pos = FSkipTo;
+        return;
+    }
+    const size_t From = Pos;
     // Only a byte with at least one more byte after it is looked at, so the
     // last byte of the source is never skipped.
     while (Pos + 1 < Len) {
@@ -1070,6 +1083,8 @@ void TPDFParser::Skip() {
             break;
         }
     }
+    FSkipFrom = From;
+    FSkipTo = Pos;
 }
 
 bool TPDFParser::KeywordAt(std::string_view Word) const {
@@ -1174,7 +1189,13 @@ std::string_view TPDFParser::NumberToken() {
 }
 
 TPDFObject* TPDFParser::ParseNumberOrRef() {
-    const std::string_view Tok = NumberToken();
+    std::string_view Tok;
+    if (Pos == FAheadAt) {
+        Tok = Src.substr(FAheadAt, FAheadEnd - FAheadAt);
+        Pos = FAheadEnd;
+    } else {
+        Tok = NumberToken();
+    }
     const size_t AfterFirst = Pos;
     const bool HasPoint = Tok.find('.') != std::string_view::npos;
     double Value;
@@ -1191,19 +1212,21 @@ TPDFObject* TPDFParser::ParseNumberOrRef() {
     if (!HasPoint) {
         Skip();
         if (Pos < Len && IsDigit(At(Pos))) {
+            FAheadAt = Pos;
             const std::string_view Tok2 = NumberToken();
-            double Gen;
-            if (Tok2.find('.') == std::string_view::npos) {
-                int32_t G = 0;
-                if (!ParseInt(Tok2, G)) G = 0;
-                Gen = G;
-            } else {
-                std::string T(Tok2);
-                if (T.back() == '.') T.push_back('0');
-                Gen = DecimalStrToFloat(T);
-            }
+            FAheadEnd = Pos;
             Skip();
             if (Pos < Len && At(Pos) == 'R') {
+                double Gen;
+                if (Tok2.find('.') == std::string_view::npos) {
+                    int32_t G = 0;
+                    if (!ParseInt(Tok2, G)) G = 0;
+                    Gen = G;
+                } else {
+                    std::string T(Tok2);
+                    if (T.back() == '.') T.push_back('0');
+                    Gen = DecimalStrToFloat(T);
+                }
                 ++Pos;
                 return Owner.NewIndirectRef(TruncToInt32(Value), TruncToInt32(Gen));
             }
