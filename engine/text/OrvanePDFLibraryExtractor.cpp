@@ -535,6 +535,16 @@ private:
     bool ReadArray(std::string_view& Token) {
         FArrayStartX = FPenX;
         const double LetterGap = FSpaceWidth * FScale * FSize / 1000;
+        // The pen moves with every piece and every number of the array, each move waiting for
+        // the one before it. Kept in a register over the array instead of in the interpreter
+        // (which the calls in the loop might change, as far as the compiler can tell), the moves
+        // cost a third of what they did; the pen is written back however the array ends.
+        struct TPenScope {
+            double& Target;
+            double Pen;
+            ~TPenScope() { Target = Pen; }
+        } Scope{FPenX, FPenX};
+        double& PenX = Scope.Pen;
         std::string_view T;
         for (;;) {
             if (!NextToken(T)) {
@@ -554,9 +564,9 @@ private:
                         TPDFStructure::DecodeHex(T, FPiece);
                     Piece = FPiece;
                 }
-                AddArrayPiece(Piece, LetterGap < FCharSpacing);
+                AddArrayPiece(Piece, LetterGap < FCharSpacing, PenX);
             } else if (double N; ReadOperand(T, N)) {
-                FPenX += -N * FScale * FSize / 1000;
+                PenX += -N * FScale * FSize / 1000;
                 if (-N > FSpaceWidth / 2) {
                     if (TwoByteCodes())
                         FArrayMarks.push_back({FArrayText.size(), FArrayText.size()});
@@ -569,7 +579,7 @@ private:
         return true;
     }
 
-    void AddArrayPiece(std::string_view Piece, bool LetterSpaced) {
+    void AddArrayPiece(std::string_view Piece, bool LetterSpaced, double& PenX) {
         if (LetterSpaced && Piece.size() > 1) {
             FSpaced.clear();
             for (size_t I = 0; I < Piece.size(); ++I) {
@@ -578,7 +588,7 @@ private:
             }
             // The advance counts the space codes either way, so the pen does
             // not depend on how the spaces end up in the text.
-            FPenX += Advance(FSpaced);
+            PenX += Advance(FSpaced);
             if (TwoByteCodes()) {
                 const size_t Begin = FArrayText.size();
                 FArrayText += Piece;
@@ -589,7 +599,7 @@ private:
             return;
         }
         FArrayText += Piece;
-        FPenX += Advance(Piece);
+        PenX += Advance(Piece);
     }
 
     // A one-byte space code does not fit a font whose codes are two bytes
