@@ -18,7 +18,7 @@ constexpr char16_t cCR = 13;
 constexpr char16_t cLF = 10;
 
 // Byte classes of the content tokenizer, looked up once per byte.
-enum : uint8_t { ccWhite = 1, ccStop = 2 };
+enum : uint8_t { ccWhite = 1, ccStop = 2, ccActs = 4 };
 
 constexpr std::array<uint8_t, 256> MakeByteClasses() {
     std::array<uint8_t, 256> C{};
@@ -27,6 +27,12 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
     // after operators and other names ("BT/F1 12 Tf"), and gluing them
     // together would lose the font selection and with it the page's text.
     for (char S : {'(', '<', '[', ']', '/'}) C[static_cast<uint8_t>(S)] = ccStop;
+    // The first bytes of the tokens the interpreter does something with:
+    // strings, arrays and the operators it knows (' " g rg BT ID T*). Every
+    // other token (operands, names, the other operators: most of a page)
+    // only joins the token history.
+    for (char A : {'(', '<', '[', '\'', '"', 'g', 'r', 'B', 'I', 'T'})
+        C[static_cast<uint8_t>(A)] |= ccActs;
     return C;
 }
 constexpr std::array<uint8_t, 256> cByteClass = MakeByteClasses();
@@ -286,6 +292,12 @@ public:
     void Run() {
         std::string_view Token;
         while (NextToken(Token)) {
+            if (!(cByteClass[static_cast<uint8_t>(Token[0])] & ccActs)) {
+                FPrevX = FPenX;
+                FPrevY = FPenY;
+                PushHistory(Token);
+                continue;
+            }
             bool Handled = false;
             try {
                 Handled = Handle(Token);
@@ -369,6 +381,8 @@ private:
 
     // Handles one token; false when its handling failed. A "[" reads its
     // whole array and replaces Token by the "]" (or empty) token that ended it.
+    // Only tokens whose first byte is marked ccActs come here: for any other
+    // this does nothing and succeeds, so Run skips the call.
     bool Handle(std::string_view& Token) {
         const char C = Token[0];
         if (C == '(') {
