@@ -90,32 +90,53 @@ void NamesToDisplayFast(const TPDFCharsetNames& Names, TPDFEncodingVector Vector
     }
 }
 
-// Stored bytes the program cache of one collection may hold: enough for every distinct program
-// of the largest documents seen (12 MB for a 930-page manual), while a document of larger
-// programs still costs no more than that on top of what it costs without the cache.
-constexpr size_t cMaxProgramCacheBytes = size_t(32) << 20;
+// Programs the cache of one collection remembers: more than the largest documents seen have
+// (2,810 distinct ones in a 930-page manual), at about a hundred bytes each.
+constexpr size_t cMaxProgramOutcomes = size_t(1) << 16;
 
-// A quick hash of a program's stored bytes and filter name, eight bytes at a time. It only
-// picks the candidates: a hit is confirmed by comparing the bytes.
-uint64_t ProgramHash(std::string_view Filter, std::string_view Bytes) {
-    constexpr uint64_t cMul = 0x9E3779B97F4A7C15ull;
-    uint64_t Hash = (Bytes.size() + Filter.size()) * cMul;
-    const auto Mix = [&Hash](uint64_t Word) {
-        Hash = (Hash ^ Word) * 0xFF51AFD7ED558CCDull;
-        Hash ^= Hash >> 32;
+// Two digests of a program's filter name and stored bytes. Four lanes take eight bytes each in
+// turn, so the multiplications of neighbouring words do not wait for each other; the two
+// results mix the lanes differently, each with every byte in it.
+struct TProgramDigest {
+    uint64_t Key = 0;
+    uint64_t Check = 0;
+};
+
+TProgramDigest DigestProgram(std::string_view Filter, std::string_view Bytes) {
+    constexpr uint64_t cMul[4] = {0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
+                                  0x9E3779B97F4A7C15ull, 0xD6E8FEB86659FD93ull};
+    uint64_t Lane[4] = {Bytes.size() * cMul[2], Filter.size() * cMul[3], 0x243F6A8885A308D3ull,
+                        0x13198A2E03707344ull};
+    const auto Step = [&Lane, &cMul](int K, uint64_t Word) {
+        const uint64_t H = (Lane[K] ^ Word) * cMul[K];
+        Lane[K] = H ^ (H >> 29);
     };
     for (const std::string_view Part : {Filter, Bytes}) {
         size_t I = 0;
-        for (; I + 8 <= Part.size(); I += 8) {
-            uint64_t Word;
-            std::memcpy(&Word, Part.data() + I, 8);
-            Mix(Word);
+        uint64_t W[4];
+        for (; I + 32 <= Part.size(); I += 32) {
+            std::memcpy(W, Part.data() + I, 32);
+            for (int K = 0; K < 4; ++K) Step(K, W[K]);
         }
-        uint64_t Tail = 0;
-        std::memcpy(&Tail, Part.data() + I, Part.size() - I);
-        Mix(Tail ^ cMul);
+        // The rest, zero-padded, with its length: every part ends in a block of its own.
+        unsigned char Tail[32] = {};
+        std::memcpy(Tail, Part.data() + I, Part.size() - I);
+        std::memcpy(W, Tail, 32);
+        W[3] ^= (Part.size() - I + 1) * cMul[0];
+        for (int K = 0; K < 4; ++K) Step(K, W[K]);
     }
-    return Hash;
+    const auto Finish = [](uint64_t H) {
+        H ^= H >> 33;
+        H *= 0xFF51AFD7ED558CCDull;
+        H ^= H >> 33;
+        H *= 0xC4CEB9FE1A85EC53ull;
+        return H ^ (H >> 33);
+    };
+    const auto Rotl = [](uint64_t V, int R) { return (V << R) | (V >> (64 - R)); };
+    TProgramDigest D;
+    D.Key = Finish(Lane[0] ^ Rotl(Lane[1], 17) ^ Rotl(Lane[2], 31) ^ Rotl(Lane[3], 47));
+    D.Check = Finish(Finish(Lane[3] + Rotl(Lane[2], 23)) ^ Finish(Lane[1] + Rotl(Lane[0], 41)));
+    return D;
 }
 
 // Whether decoding Stream gives a result that depends on its stored bytes and Filter alone: no
@@ -307,11 +328,11 @@ void TPDFFontCollection::ReadCompactProgram(TPDFStream* Program, TPDFIndRef* Ref
                                             TPDFCharsetNames* Encoding) {
     struct TLookup {
         TProgramOutcome* Hit = nullptr;
-        uint64_t Hash = 0;
-        // The program is to be remembered: Bytes and Filter are its key.
+        TProgramDigest Digest;
+        size_t Size = 0;
+        // The program is to be remembered: Filter, Size and Digest are its key.
         bool Keep = false;
         std::string Filter;
-        std::string Bytes;
         std::string Decoded;
     };
     // The key is taken while the stream is decrypted for reading; the program is read after
@@ -320,21 +341,20 @@ void TPDFFontCollection::ReadCompactProgram(TPDFStream* Program, TPDFIndRef* Ref
         TLookup L;
         if (DecodesByBytesAlone(Program, L.Filter)) {
             const std::string& Raw = Program->Stream();
-            L.Hash = ProgramHash(L.Filter, Raw);
-            const auto It = FPrograms.find(L.Hash);
+            L.Digest = DigestProgram(L.Filter, Raw);
+            L.Size = Raw.size();
+            const auto It = FPrograms.find(L.Digest.Key);
             if (It != FPrograms.end())
                 for (TProgramOutcome& Outcome : It->second)
-                    if (Outcome.Filter == L.Filter && Outcome.Bytes == Raw) {
+                    if (Outcome.Check == L.Digest.Check && Outcome.Size == L.Size &&
+                        Outcome.Filter == L.Filter) {
                         L.Hit = &Outcome;
                         // The encoding is kept only once someone asked for it: most fonts
                         // name their own, and then the program is read only to see it is sound.
                         if (Outcome.Error || Outcome.HasEncoding || !Encoding) return L;
                         break;
                     }
-            if (!L.Hit && Raw.size() <= cMaxProgramCacheBytes - FProgramBytes) {
-                L.Keep = true;
-                L.Bytes = Raw;
-            }
+            if (!L.Hit && FProgramCount < cMaxProgramOutcomes) L.Keep = true;
         }
         L.Decoded = Program->GetDecodedStream();
         return L;
@@ -347,13 +367,15 @@ void TPDFFontCollection::ReadCompactProgram(TPDFStream* Program, TPDFIndRef* Ref
     }
     const auto Remember = [&](std::optional<EPDFError> Error) {
         if (!Found.Keep) return;
-        FProgramBytes += Found.Bytes.size();
+        ++FProgramCount;
         TProgramOutcome Outcome;
         Outcome.Filter = std::move(Found.Filter);
-        Outcome.Bytes = std::move(Found.Bytes);
+        Outcome.Size = Found.Size;
+        Outcome.Check = Found.Digest.Check;
         Outcome.Error = std::move(Error);
-        FPrograms[Found.Hash].push_back(std::move(Outcome));
-        Hit = &FPrograms[Found.Hash].back();
+        auto& Bucket = FPrograms[Found.Digest.Key];
+        Bucket.push_back(std::move(Outcome));
+        Hit = &Bucket.back();
     };
     TPDFType1Decoder Decoder;
     Decoder.SetCollectCharStrings(false);

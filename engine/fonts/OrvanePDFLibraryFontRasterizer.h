@@ -310,11 +310,15 @@ private:
     // its filter: documents embed the same subset again and again (one 930-page manual has
     // 4,401 compact programs and 2,810 distinct ones), and reading one means inflating and
     // walking it. Only programs whose decoding depends on nothing but those two are kept (a
-    // single filter named directly or none, no decode parameters). A hit is confirmed by the
-    // whole stored bytes, never by the hash alone.
+    // single filter named directly or none, no decode parameters). A program is known by the
+    // filter, its length and two 64-bit digests of its bytes (keeping the bytes themselves for
+    // a comparison cost a tenth of the run on the largest documents, in fresh memory). Two
+    // different programs of one document with the same length and both digests are not met by
+    // chance, and a document made to hold such a pair only misleads its own text.
     struct TProgramOutcome {
         std::string Filter;
-        std::string Bytes;
+        size_t Size = 0;
+        uint64_t Check = 0;
         // The built-in encoding, once a font without an encoding of its own asked for it.
         TPDFCodeTexts<char> Encoding;
         bool HasEncoding = false;
@@ -322,8 +326,8 @@ private:
         std::optional<EPDFError> Error;
     };
     std::unordered_map<uint64_t, std::vector<TProgramOutcome>> FPrograms;
-    // Stored bytes held by FPrograms, at most cMaxProgramCacheBytes.
-    size_t FProgramBytes = 0;
+    // Outcomes held by FPrograms, at most cMaxProgramOutcomes.
+    size_t FProgramCount = 0;
 
     std::vector<int> FMapObjNum;
     std::vector<int> FMapIndex;
