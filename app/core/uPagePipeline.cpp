@@ -13,8 +13,10 @@ namespace {
 // Pages per chunk: enough that a worker keeps its file open over a run of pages, few enough
 // that the workers share a row evenly and that a chunk's text stays small.
 constexpr int64_t cMaxChunkPages = 8;
-// Chunks per worker planned ahead of the caller.
-constexpr size_t cChunksAheadPerWorker = 3;
+// Chunks per worker planned ahead of the caller. Pages differ in cost (a page that brings new
+// fonts costs many plain ones), and with three a worker often waited for room while the
+// other finished the chunk the caller needed next; eight keep both busy.
+constexpr size_t cChunksAheadPerWorker = 8;
 
 } // namespace
 
