@@ -47,6 +47,17 @@ void UseLargeHeapPages() {
     // new part: that read mapped a small page there already. Made one large page now, it
     // costs one copy instead of hundreds of faults later.
     madvise(Begin, cLargePage, cCollapse);
+    // The heap hands out its lowest free bytes first: those left below the advised part (up
+    // to 2 MiB of small pages) would take the first allocations of the work, a fault every
+    // 4 KiB. A block that fills them is taken and kept for good: it is never touched beyond
+    // its header, so it costs address space only.
+    const auto Start = reinterpret_cast<uintptr_t>(static_cast<void*>(Block));
+    constexpr uintptr_t cChunkHeader = 2 * sizeof(size_t);
+    // Only a block that came from just below the advised part says where the gap is.
+    if (Start < From && From - Start <= cLargePage && From - Start > 4 * cChunkHeader) {
+        void* volatile Filler = std::malloc(From - Start - 2 * cChunkHeader);
+        (void)Filler;
+    }
 }
 
 void AdviseThreadHeapLargePages() {
