@@ -884,6 +884,12 @@ TPDFName* TPDFStructure::NewName(const std::string& Value) {
     return N;
 }
 
+TPDFName* TPDFStructure::NewName(std::string&& Value) {
+    auto* N = Make<TPDFName>();
+    N->FValue = std::move(Value);
+    return N;
+}
+
 TPDFName* TPDFStructure::NewCommonName(const std::string& Value) {
     TPDFName* N = IsCommonName(Value) ? FindName(Value) : nullptr;
     if (!N) N = NewName(Value);
@@ -1161,6 +1167,14 @@ TPDFObject* TPDFParser::ParseArray() {
             const std::string_view Span = Rest.substr(0, Close);
             Arr->ReserveItems(static_cast<int>(
                 std::min<size_t>(std::count(Span.begin(), Span.end(), 'R'), 1u << 20)));
+        } else if (First && PDFIs<TPDFNumeric>(Item) && Pos < Len && At(Pos) != ']') {
+            // Long lists of numbers (/Widths): one slot per space up to the closing bracket,
+            // a close guess, instead of growing the list eight times over. Only a window is
+            // looked at, so nested lists cannot make the looking costly.
+            const std::string_view Rest = Src.substr(Pos, 1u << 16);
+            const std::string_view Span = Rest.substr(0, Rest.find(']'));
+            Arr->ReserveItems(static_cast<int>(
+                std::min<size_t>(std::count(Span.begin(), Span.end(), ' ') + 1, 1u << 20)));
         }
         First = false;
         Arr->Add(Item);
@@ -1200,9 +1214,11 @@ TPDFObject* TPDFParser::ParseNumberOrRef() {
     const bool HasPoint = Tok.find('.') != std::string_view::npos;
     double Value;
     if (!HasPoint && Tok.size() < 9) {
+        // A minus and at most eight digits, or digits alone: fits 32 bits as it is read.
+        const bool Minus = Tok.front() == '-';
         int32_t I = 0;
-        if (Tok != "-") ParseInt(Tok, I);
-        Value = I;
+        for (size_t K = Minus ? 1 : 0; K < Tok.size(); ++K) I = I * 10 + (Tok[K] - '0');
+        Value = Minus ? -I : I;
     } else {
         std::string T(Tok);
         if (T.front() == '.') T.insert(T.begin(), '0');
@@ -1365,7 +1381,7 @@ TPDFObject* TPDFParser::ParseName() {
             Out.push_back(Raw[K]);
         }
     }
-    return Owner.NewName(Out);
+    return Owner.NewName(std::move(Out));
 }
 
 } // namespace

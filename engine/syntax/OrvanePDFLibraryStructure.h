@@ -328,6 +328,7 @@ public:
     TPDFBoolean* NewBoolean(bool Value);
     TPDFNumeric* NewNumeric(double Value);
     TPDFName* NewName(const std::string& Value);
+    TPDFName* NewName(std::string&& Value);
     TPDFName* NewCommonName(const std::string& Value);
     TPDFString* NewString(const std::string& Value, TPDFStringMode Mode);
     TPDFString* NewTextString(const std::u16string& Value);
