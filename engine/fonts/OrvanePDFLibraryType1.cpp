@@ -203,9 +203,9 @@ void RewriteClearText(std::vector<std::string>& T) {
         } else if (Tok == "/ps:end") {
             T[I] = ">>";
         } else if (Tok == "{") {
-            T[I] = "[";
+            T[I].assign(1, '[');
         } else if (Tok == "}") {
-            T[I] = "]";
+            T[I].assign(1, ']');
         } else if (Tok == "/ps:dict") {
             T[I].clear();
             if (I > 0) T[I - 1].clear();
