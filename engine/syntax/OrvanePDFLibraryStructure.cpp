@@ -1282,9 +1282,16 @@ TPDFObject* TPDFParser::ParseLiteral() {
     Pos = End + 1;
 
     std::string Out;
-    Out.reserve(Body.size());
     const size_t N = Body.size();
-    for (size_t K = 0; K < N; ++K) {
+    // Most strings (a font's glyph name list, a title) hold neither escape nor carriage return
+    // and are taken as they stand.
+    const bool Plain =
+        Body.find('\\') == std::string_view::npos && Body.find('\r') == std::string_view::npos;
+    if (Plain)
+        Out.assign(Body);
+    else
+        Out.reserve(N);
+    for (size_t K = Plain ? N : 0; K < N; ++K) {
         const char C = Body[K];
         if (C == '\\') {
             if (K + 1 >= N) {
