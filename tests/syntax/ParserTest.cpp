@@ -71,6 +71,13 @@ TEST(Parser, DispatchTable) {
         {"<4142", "<4140>", 5},
         // containers
         {"[1 2 3 0 R]", "[ 1 2 3 0 R ]", 11},
+        // a number read ahead for a reference that is none is the next item, whatever
+        // follows it (white space, a comment, another reference, a lone minus)
+        {"[4 5 0 R 6]", "[ 4 5 0 R 6 ]", 11},
+        {"[7 % c\n 8 0 R 9 -]", "[ 7 8 0 R 9 0 ]", 18},
+        {"[-1234567 12345678 -7 123456789 1.]", "[ -1234567 12345678 -7 123456789 1 ]", 35},
+        {"[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17]",
+         "[ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 ]", 43},
         {"[]", "[ ]", 2},
         {"[", "null", 0},
         {"<< /A 1 >>", "<<\n/A 1\n>>\n", 10},
