@@ -7,8 +7,8 @@
 #endif
 
 #include "cli/uCliApp.h"
-#include "core/uHeapPages.h"
 #include "cli/uPasswordPrompt.h"
+#include "core/uHeapPages.h"
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
