@@ -216,7 +216,6 @@ std::string TVedadIVIDocument::GetPageContents(TPDFIndRef* PageRef, TPDFStructur
 
 std::string TVedadIVIDocument::PageContents(TPDFDictionary* Page, TPDFIndRef* PageRef,
                                             TPDFStructure* Structure) {
-
     std::vector<TPDFIndRef*> List;
     // The object behind a reference taken straight from "Contents", already fetched.
     TPDFObject* Fetched = nullptr;
