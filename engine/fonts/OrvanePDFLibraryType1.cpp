@@ -344,6 +344,12 @@ TPDFObject* TPDFType1Decoder::Resolve(TPDFObject* Obj) const {
     return FOnFindObject ? FOnFindObject(Ref) : Ref->Obj();
 }
 
+int64_t TPDFType1Decoder::LengthEntry(TPDFStream* Stream, const char* Key) const {
+    TPDFDictionary* Dict = Stream->Dictionary();
+    auto* N = PDFCast<TPDFNumeric>(Resolve(Dict ? Dict->FindValueByKeyName(Key, false) : nullptr));
+    return N ? N->AsInteger() : 0;
+}
+
 void TPDFType1Decoder::ClearParts() {
     FClearTextPortion.clear();
     FEncryptedPortion.clear();
@@ -355,12 +361,7 @@ void TPDFType1Decoder::ClearParts() {
 
 bool TPDFType1Decoder::LoadPFBFromPDFStream(TPDFStream* Stream) {
     if (!Stream) return false;
-    TPDFDictionary* Dict = Stream->Dictionary();
-    const auto Length = [&](const char* Key) -> int64_t {
-        auto* N =
-            PDFCast<TPDFNumeric>(Resolve(Dict ? Dict->FindValueByKeyName(Key, false) : nullptr));
-        return N ? N->AsInteger() : 0;
-    };
+    const auto Length = [&](const char* Key) { return LengthEntry(Stream, Key); };
     const int64_t Length1 = Length("Length1");
     const int64_t Length2 = Length("Length2");
     const int64_t Length3 = std::max<int64_t>(0, Length("Length3"));
@@ -382,12 +383,7 @@ bool TPDFType1Decoder::LoadPFBFromPDFStream(TPDFStream* Stream) {
 
 bool TPDFType1Decoder::LoadClearTextFromPDFStream(TPDFStream* Stream) {
     if (!Stream) return false;
-    TPDFDictionary* Dict = Stream->Dictionary();
-    const auto Length = [&](const char* Key) -> int64_t {
-        auto* N =
-            PDFCast<TPDFNumeric>(Resolve(Dict ? Dict->FindValueByKeyName(Key, false) : nullptr));
-        return N ? N->AsInteger() : 0;
-    };
+    const auto Length = [&](const char* Key) { return LengthEntry(Stream, Key); };
     // Every lookup LoadPFBFromPDFStream makes is made here too, in the same order, whether or
     // not its answer matters: one that fails fails the same way.
     const int64_t Length1 = Length("Length1");

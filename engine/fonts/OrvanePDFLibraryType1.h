@@ -86,6 +86,8 @@ public:
 
 private:
     TPDFObject* Resolve(TPDFObject* Obj) const;
+    // The stream dictionary's integer entry Key (Length1, Length2, Length3), 0 when missing.
+    int64_t LengthEntry(TPDFStream* Stream, const char* Key) const;
     void ClearParts();
     bool LoadOpenTypeFromStream(TBVDStream& Stream, int64_t Start);
 

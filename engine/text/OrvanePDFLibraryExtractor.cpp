@@ -67,6 +67,15 @@ bool IsNumericToken(std::string_view T) {
     return true;
 }
 
+// A number with a point from its parts: the integer part, at most nine
+// fraction digits as an integer and their count, and the sign.
+inline double DecimalValue(int64_t Int, uint64_t Frac, size_t FracLen, bool Minus) {
+    static constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    double V = static_cast<double>(Int);
+    if (FracLen > 0) V += static_cast<double>(static_cast<int64_t>(Frac)) / cPow10[FracLen];
+    return Minus ? -V : V;
+}
+
 // Both judgements in one pass: the return value is IsNumericToken(T),
 // Value the number DecimalStrToFloat reads from it (0 when not numeric).
 // Operands are most of a page's tokens, and the two separate passes with
@@ -121,12 +130,7 @@ bool ReadNumber(std::string_view T, double& Value) {
         Value = static_cast<double>(Minus ? -Int : Int);
         return true;
     }
-    double V = static_cast<double>(Int);
-    if (FracLen > 0) {
-        static constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-        V += static_cast<double>(static_cast<int64_t>(Frac)) / cPow10[FracLen];
-    }
-    Value = Minus ? -V : V;
+    Value = DecimalValue(Int, Frac, FracLen, Minus);
     return true;
 }
 
@@ -160,12 +164,7 @@ bool ReadNumber(std::string_view T, double& Value) {
     if (P != E) return false;
     const auto FracLen = std::min<size_t>(static_cast<size_t>(P - FracStart), 9);
     if (IntDigits == 0 && FracLen == 0) return false;
-    double V = static_cast<double>(Int);
-    if (FracLen > 0) {
-        static constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-        V += static_cast<double>(static_cast<int64_t>(Frac)) / cPow10[FracLen];
-    }
-    Value = Minus ? -V : V;
+    Value = DecimalValue(Int, Frac, FracLen, Minus);
     return true;
 }
 
