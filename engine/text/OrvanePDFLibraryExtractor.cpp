@@ -476,18 +476,31 @@ private:
             if (!(std::fabs(R) < 9.0e15)) return false;
             Parts[I] = static_cast<uint64_t>(static_cast<int64_t>(R));
         }
-        const auto Color = static_cast<uint32_t>(Parts[0] * 65536u + Parts[1] * 256u + Parts[2]);
-        char Buf[16];
-        auto Res = std::to_chars(Buf, Buf + sizeof(Buf), Color, 16);
-        const size_t Len = static_cast<size_t>(Res.ptr - Buf);
-        std::string Text = "#";
-        if (Len < 6) Text.append(6 - Len, '0');
-        for (size_t I = 0; I < Len; ++I)
-            Text.push_back(Buf[I] >= 'a' ? static_cast<char>(Buf[I] - 32) : Buf[I]);
-        FExtractor.FontColor = std::move(Text);
+        // Written out only when a record or the extraction's end needs it: pages set their
+        // colour far more often than records are made of it.
+        FColor = static_cast<uint32_t>(Parts[0] * 65536u + Parts[1] * 256u + Parts[2]);
+        FColorPending = true;
         return true;
     }
 
+public:
+    // The colour last set, as the extractor's FontColor text.
+    const std::string& ColorText() {
+        if (FColorPending) {
+            char Buf[16];
+            auto Res = std::to_chars(Buf, Buf + sizeof(Buf), FColor, 16);
+            const size_t Len = static_cast<size_t>(Res.ptr - Buf);
+            std::string Text = "#";
+            if (Len < 6) Text.append(6 - Len, '0');
+            for (size_t I = 0; I < Len; ++I)
+                Text.push_back(Buf[I] >= 'a' ? static_cast<char>(Buf[I] - 32) : Buf[I]);
+            FExtractor.FontColor = std::move(Text);
+            FColorPending = false;
+        }
+        return FExtractor.FontColor;
+    }
+
+private:
     bool SelectFont() {
         std::string_view Name = H(1);
         const std::string_view Key = Name.empty() ? Name : Name.substr(1);
@@ -808,7 +821,7 @@ private:
         FResult.push_back(u',');
         AppendRecordNumber(FResult, FPenY);
         FResult.push_back(u',');
-        AppendAscii(FResult, FExtractor.FontColor);
+        AppendAscii(FResult, ColorText());
         FResult.push_back(u',');
         AppendRecordNumber(FResult, FSize);
         FResult += u",\"";
@@ -880,6 +893,9 @@ private:
     std::vector<TSpaceMark> FArrayMarks;
     double FArrayStartX = 0;
     std::string FRecordFontName;
+    // The fill colour last set and whether FontColor still has to show it.
+    uint32_t FColor = 0;
+    bool FColorPending = false;
 
     // Scratch buffers, reused so that showing text allocates only as the
     // texts grow.
@@ -947,7 +963,13 @@ std::u16string TPDFExtractor::ExtractTextW(std::string_view S, int Options) {
     FResFont =
         PDFCast<TPDFDictionary>(ResolveObject(FResourcesDict->FindValueByKeyName("Font", false)));
     TPDFTextInterpreter Interpreter(*this, S, Options, Result);
-    Interpreter.Run();
+    try {
+        Interpreter.Run();
+    } catch (...) {
+        Interpreter.ColorText();
+        throw;
+    }
+    Interpreter.ColorText();
     CleanUp(Result);
     return Result;
 }

@@ -243,6 +243,26 @@ TEST(Extractor, Records) {
         2);
 }
 
+// The extractor's FontColor shows the colour an extraction left, whatever the options, and
+// every extraction starts from black again.
+TEST(Extractor, FontColorAfterExtraction) {
+    TTestPage Page;
+    TPDFExtractor Extractor(Page.Resources, &Page.Fonts);
+    Extractor.SetOnFindObject(Page.Finder());
+    struct TCase {
+        const char* Content;
+        int Options;
+        const char* Color;
+    };
+    for (const TCase& C : {TCase{"0 0 1 rg BT /F1 10 Tf (a) Tj ET 1 0 0 rg", 0, "#0000FF"},
+                           TCase{"BT /F1 10 Tf (a) Tj ET", 0, "#000000"},
+                           TCase{"0.5 g BT /F1 10 Tf (a) Tj ET", 2, "#808080"},
+                           TCase{"1 0 0 rg 99999999999999 g", 0, "#0000FF"}}) {
+        Extractor.ExtractTextW(C.Content, C.Options);
+        EXPECT_EQ(Extractor.FontColor, C.Color) << C.Content;
+    }
+}
+
 TEST(Extractor, TextMatrixScale) {
     TTestPage Page;
     ExpectCases(Page,
