@@ -78,7 +78,10 @@ bool FastInflate(std::string_view AData, size_t AMax, std::string& Out) {
 
 std::string Inflate(std::string_view AData, size_t AMax) {
     if (AData.empty() || AMax == 0) return {};
-    {
+    // A cap below the stored size asks for a beginning only (a font program's clear text):
+    // the whole stream would not fit, and the fast path would decode up to the cap for
+    // nothing before zlib did it again.
+    if (AMax >= AData.size()) {
         std::string Fast;
         if (FastInflate(AData, AMax, Fast)) return Fast;
     }
