@@ -139,25 +139,6 @@ TProgramDigest DigestProgram(std::string_view Filter, std::string_view Bytes) {
     return D;
 }
 
-// Whether decoding Stream gives a result that depends on its stored bytes and Filter alone: no
-// filter, or one filter given as a name without decode parameters. Filter receives the
-// filter's name, empty for none. The entries are looked up as GetDecodedStream looks them up,
-// so a lookup that fails does so here as it would there.
-bool DecodesByBytesAlone(const TPDFStream* Stream, std::string& Filter) {
-    const TPDFDictionary* Dict = Stream->Dictionary();
-    if (!Dict) return false;
-    TPDFObject* Value = Dict->FindValueByKeyName("Filter", true);
-    Filter.clear();
-    if (!Value) return true;
-    auto* Name = PDFCast<TPDFName>(Value);
-    if (!Name) return false;
-    const TPDFObject* Parms = Dict->FindValueByKeyName("DecodeParms", true);
-    if (!Parms) Parms = Dict->FindValueByKeyName("DP", true);
-    if (Parms) return false;
-    Filter = Name->Value();
-    return true;
-}
-
 bool IsCIDSubtype(const std::string& Subtype) {
     return Subtype == "CIDFontType0" || Subtype == "CIDFontType2";
 }
@@ -339,7 +320,7 @@ void TPDFFontCollection::ReadCompactProgram(TPDFStream* Program, TPDFIndRef* Ref
     // it is restored, as it always was.
     TLookup Found = WithStream(Program, Ref, [&] {
         TLookup L;
-        if (DecodesByBytesAlone(Program, L.Filter)) {
+        if (DecodesByStoredBytesAlone(Program, L.Filter)) {
             const std::string& Raw = Program->Stream();
             L.Digest = DigestProgram(L.Filter, Raw);
             L.Size = Raw.size();

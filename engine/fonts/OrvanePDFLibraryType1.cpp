@@ -276,21 +276,13 @@ std::string EncryptedPortionBytes(const std::string& Portion) {
 // How much of a stream DecodedPrefix decodes.
 enum TPrefixDecoding { pdStored, pdInflate, pdWhole };
 
-// Looks up what decides the decoding of Stream, in the order and under the conditions that
-// GetDecodedStream looks it up, so that a lookup that fails does so here as it would there: no
-// filter means the stored bytes; one filter named FlateDecode without decode parameters is an
-// inflate; anything else is left to GetDecodedStream.
+// No filter means the stored bytes; one filter named FlateDecode without decode parameters is
+// an inflate; anything else is left to GetDecodedStream.
 TPrefixDecoding PrefixDecoding(const TPDFStream* Stream) {
-    const TPDFDictionary* Dict = Stream->Dictionary();
-    if (!Dict) return pdWhole;
-    const TPDFObject* Filter = Dict->FindValueByKeyName("Filter", true);
-    if (!Filter) return pdStored;
-    const auto* Name = PDFCast<TPDFName>(Filter);
-    if (!Name) return pdWhole;
-    const TPDFObject* Parms = Dict->FindValueByKeyName("DecodeParms", true);
-    if (!Parms) Parms = Dict->FindValueByKeyName("DP", true);
-    if (Parms) return pdWhole;
-    return Name->Value() == "FlateDecode" || Name->Value() == "Fl" ? pdInflate : pdWhole;
+    std::string Filter;
+    if (!DecodesByStoredBytesAlone(Stream, Filter)) return pdWhole;
+    if (Filter.empty()) return pdStored;
+    return Filter == "FlateDecode" || Filter == "Fl" ? pdInflate : pdWhole;
 }
 
 // The first Count (> 0) bytes of Stream->GetDecodedStream(), all of them when there are fewer.
@@ -354,6 +346,22 @@ void TPDFType1Decoder::ClearParts() {
     FClearTextPortion.clear();
     FEncryptedPortion.clear();
     FFixedContentPortion.clear();
+}
+
+bool DecodesByStoredBytesAlone(const TPDFStream* Stream, std::string& Filter) {
+    const TPDFDictionary* Dict = Stream->Dictionary();
+    if (!Dict) return false;
+    TPDFObject* Value = Dict->FindValueByKeyName("Filter", true);
+    Filter.clear();
+    if (!Value) return true;
+    auto* Name = PDFCast<TPDFName>(Value);
+    // An empty name would read as no filter at all.
+    if (!Name || Name->Value().empty()) return false;
+    const TPDFObject* Parms = Dict->FindValueByKeyName("DecodeParms", true);
+    if (!Parms) Parms = Dict->FindValueByKeyName("DP", true);
+    if (Parms) return false;
+    Filter = Name->Value();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

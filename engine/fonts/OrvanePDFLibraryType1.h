@@ -22,6 +22,12 @@ namespace Orvane {
 // font collection's event, declared here too so this unit does not depend on the collection.
 using TPDFFindObjectEvent = std::function<TPDFObject*(TPDFIndRef* Ref)>;
 
+// Whether decoding Stream gives what its stored bytes and the filter's name alone decide: no
+// filter (Filter empty) or one filter given as a name, without decode parameters (Filter that
+// name). The entries are looked up as GetDecodedStream looks them up, so a lookup that fails
+// does so here as it would there.
+bool DecodesByStoredBytesAlone(const TPDFStream* Stream, std::string& Filter);
+
 class TPDFType1Decoder {
 public:
     TPDFType1Decoder();

@@ -1159,22 +1159,17 @@ TPDFObject* TPDFParser::ParseArray() {
         Skip();
         TPDFObject* Item = ParseObject();
         if (!Item) break;
-        if (First && PDFIs<TPDFIndRef>(Item) && Pos < Len && At(Pos) != ']') {
-            // Long lists of references (/Kids): count the R bytes up to the
-            // closing bracket and reserve that many slots at once.
-            const std::string_view Rest = Src.substr(Pos);
-            const size_t Close = Rest.find(']');
-            const std::string_view Span = Rest.substr(0, Close);
-            Arr->ReserveItems(static_cast<int>(
-                std::min<size_t>(std::count(Span.begin(), Span.end(), 'R'), 1u << 20)));
-        } else if (First && PDFIs<TPDFNumeric>(Item) && Pos < Len && At(Pos) != ']') {
-            // Long lists of numbers (/Widths): one slot per space up to the closing bracket,
-            // a close guess, instead of growing the list eight times over. Only a window is
-            // looked at, so nested lists cannot make the looking costly.
+        const bool Ref = PDFIs<TPDFIndRef>(Item);
+        if (First && (Ref || PDFIs<TPDFNumeric>(Item)) && Pos < Len && At(Pos) != ']') {
+            // Long lists of references (/Kids) or numbers (/Widths): one slot per R byte, or
+            // per space, up to the closing bracket, reserved at once instead of growing the
+            // list eight times over. Only a window is looked at, so nested lists cannot make
+            // the looking costly.
             const std::string_view Rest = Src.substr(Pos, 1u << 16);
             const std::string_view Span = Rest.substr(0, Rest.find(']'));
-            Arr->ReserveItems(static_cast<int>(
-                std::min<size_t>(std::count(Span.begin(), Span.end(), ' ') + 1, 1u << 20)));
+            const size_t Slots = Ref ? std::count(Span.begin(), Span.end(), 'R')
+                                     : std::count(Span.begin(), Span.end(), ' ') + 1;
+            Arr->ReserveItems(static_cast<int>(std::min<size_t>(Slots, 1u << 20)));
         }
         First = false;
         Arr->Add(Item);
