@@ -4,8 +4,9 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <functional>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <queue>
 #include <typeinfo>
 
@@ -55,26 +56,24 @@ void AppendEntryText(const TPDFCMapEntry& Entry, uint32_t Code, std::u16string& 
             (static_cast<uint32_t>(Result) + Code - Entry.StartCode) & 0xFFFFu));
 }
 
-// The names of a base encoding and their display texts, made once per process: most fonts
-// use a base encoding with few or no changes, and turning a name into its text is the costly
-// part of an analysis.
+// The names of a base encoding and their display texts, made once per process and encoding
+// when first asked for: most fonts use a base encoding with few or no changes, and turning a
+// name into its text is the costly part of an analysis. A document mostly uses one or two of
+// the seven; making all of them up front cost more than analysing a few dozen fonts.
 struct TBaseEncoding {
     TPDFCharsetNames Names;
     TPDFCharsetWide Display;
 };
 
 const TBaseEncoding& BaseEncoding(TPDFEncodingVector Vector) {
-    static const std::array<TBaseEncoding, peIdentityH + 1> cTables = [] {
-        std::array<TBaseEncoding, peIdentityH + 1> Tables;
-        for (int V = 0; V <= peIdentityH; ++V) {
-            GetEncodingNames(static_cast<TPDFEncodingVector>(V),
-                             Tables[static_cast<size_t>(V)].Names);
-            NamesToDisplay(Tables[static_cast<size_t>(V)].Names,
-                           Tables[static_cast<size_t>(V)].Display);
-        }
-        return Tables;
-    }();
-    return cTables[static_cast<size_t>(Vector)];
+    static std::array<TBaseEncoding, peIdentityH + 1> Tables;
+    static std::array<std::once_flag, peIdentityH + 1> Made;
+    TBaseEncoding& Table = Tables[static_cast<size_t>(Vector)];
+    std::call_once(Made[static_cast<size_t>(Vector)], [&] {
+        GetEncodingNames(Vector, Table.Names);
+        NamesToDisplay(Table.Names, Table.Display);
+    });
+    return Table;
 }
 
 // NamesToDisplay, taking the text of every name the base encoding has at the same code from

@@ -191,24 +191,6 @@ std::string FoldCase(const std::string& S, locale_t ALocale) {
 // ---------------------------------------------------------------------------------------------
 // Integer helpers
 
-// Shell sort whose gaps start at half the count and shrink by 2.2 each round (rounded to
-// nearest, halves to even); the last gap is always 1.
-template <typename T> void ShellSort(std::vector<T>& AValues, int ACount) {
-    int Gap = ACount / 2;
-    while (Gap > 0) {
-        for (int I = Gap; I < ACount; ++I) {
-            const T Item = AValues[static_cast<size_t>(I)];
-            int J = I;
-            while (J >= Gap && Item < AValues[static_cast<size_t>(J - Gap)]) {
-                AValues[static_cast<size_t>(J)] = AValues[static_cast<size_t>(J - Gap)];
-                J -= Gap;
-            }
-            AValues[static_cast<size_t>(J)] = Item;
-        }
-        Gap = static_cast<int>(std::nearbyint(Gap / 2.2));
-    }
-}
-
 constexpr size_t kFlagPageSize = 65536;
 
 // The flag of a non-negative number in a page table, making its page when asked to.
@@ -778,7 +760,11 @@ void TBVDSortedInt64List::Add(int64_t Value) {
 }
 
 void TBVDSortedInt64List::Sort() {
-    ShellSort(FValues, FValueCount);
+    // The offsets of a cross-reference table mostly come in file order already; checking
+    // that costs one pass, sorting them anyway a good part of opening a large file.
+    const auto First = FValues.begin();
+    const auto Last = First + FValueCount;
+    if (!std::is_sorted(First, Last)) std::sort(First, Last);
 }
 
 int64_t TBVDSortedInt64List::GetNextNum(int64_t Value) const {

@@ -1050,6 +1050,7 @@ private:
     bool KeywordAt(std::string_view Word) const;
     TPDFObject* ParseDictionary();
     TPDFObject* ParseArray();
+    void ParseIntegerRun(TPDFArray* Arr);
     TPDFObject* ParseNumberOrRef();
     TPDFObject* ParseLiteral();
     TPDFObject* ParseHex();
@@ -1155,11 +1156,19 @@ TPDFObject* TPDFParser::ParseArray() {
     TPDFArray* Arr = Owner.NewArray();
     ++Pos;
     bool First = true;
+    // Whether the last item was a number: integers come in runs after one another (widths),
+    // while the numbers of a list of references would only be read twice by the run.
+    bool AfterNumber = false;
     for (;;) {
         Skip();
+        if (AfterNumber && Pos < Len && IsDigit(At(Pos))) {
+            ParseIntegerRun(Arr);
+            Skip();
+        }
         TPDFObject* Item = ParseObject();
         if (!Item) break;
         const bool Ref = PDFIs<TPDFIndRef>(Item);
+        AfterNumber = PDFIs<TPDFNumeric>(Item);
         if (First && (Ref || PDFIs<TPDFNumeric>(Item)) && Pos < Len && At(Pos) != ']') {
             // Long lists of references (/Kids) or numbers (/Widths): one slot per R byte, or
             // per space, up to the closing bracket, reserved at once instead of growing the
@@ -1177,6 +1186,45 @@ TPDFObject* TPDFParser::ParseArray() {
     if (Pos < Len && At(Pos) == ']') ++Pos;
     --Depth;
     return Arr;
+}
+
+// Runs of plain integers, as font widths come, read in one pass: what ParseNumberOrRef makes
+// of each, with every byte looked at once or twice instead of through the general dispatch
+// (the widths of a font-heavy document were a tenth of its run). Pos is at the first byte of
+// a token, white space before it skipped; the run stops at the first token that is anything
+// else (a sign, a point, more than eight digits, a reference, a comment after it) and leaves
+// Pos at its first byte for ParseObject, or after the white space that ends the run.
+void TPDFParser::ParseIntegerRun(TPDFArray* Arr) {
+    // Skip's white space, without comments: a '%' ends the run.
+    const auto White = [this](size_t P) {
+        while (P + 1 < Len && IsWhite(At(P))) ++P;
+        return P;
+    };
+    size_t P = Pos;
+    for (;;) {
+        size_t E = P;
+        int32_t Value = 0;
+        while (E < Len && E - P < 9 && IsDigit(At(E))) Value = Value * 10 + (At(E++) - '0');
+        if (E == P || E - P > 8 || (E < Len && (IsDigit(At(E)) || At(E) == '.'))) break;
+        const size_t Next = White(E);
+        if (Next + 1 < Len && At(Next) == '%') break;
+        if (Next < Len && IsDigit(At(Next))) {
+            // "N G R" is a reference: the number after this one and the byte after that decide.
+            size_t E2 = Next;
+            bool Point = false;
+            while (E2 < Len && (IsDigit(At(E2)) || (At(E2) == '.' && !Point))) {
+                Point = Point || At(E2) == '.';
+                ++E2;
+            }
+            const size_t After = White(E2);
+            if (After + 1 < Len && At(After) == '%') break;
+            if (After < Len && At(After) == 'R') break;
+        }
+        Arr->Add(Owner.NewNumeric(Value));
+        P = Next;
+        if (!(P < Len && IsDigit(At(P)))) break;
+    }
+    Pos = P;
 }
 
 std::string_view TPDFParser::NumberToken() {

@@ -78,6 +78,16 @@ TEST(Parser, DispatchTable) {
         {"[-1234567 12345678 -7 123456789 1.]", "[ -1234567 12345678 -7 123456789 1 ]", 35},
         {"[1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17]",
          "[ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 ]", 43},
+        // integers after a number are read as a run, which must stop where the general
+        // reading decides otherwise (a comment, a point, a sign, a long number, a
+        // reference, a byte no number has, the end of the source)
+        {"[0 1 2 % c\n 3 0 R 4]", "[ 0 1 2 3 0 R 4 ]", 20},
+        {"[1 2 3.5 -4 5 6.]", "[ 1 2 3.5 -4 5 6 ]", 17},
+        {"[1 2 3x 4]", "[ 1 2 3 ]", 6},
+        {"[1 2 123456789 3 0 R]", "[ 1 2 123456789 3 0 R ]", 21},
+        {"[1 2 3 R 4]", "[ 1 2 3 R 4 ]", 11},
+        {"[5 6 7", "[ 5 6 7 ]", 6},
+        {"[5 6 7 %", "[ 5 6 7 ]", 7},
         {"[]", "[ ]", 2},
         {"[", "null", 0},
         {"<< /A 1 >>", "<<\n/A 1\n>>\n", 10},
