@@ -14,6 +14,8 @@ namespace Orvane {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 [[noreturn]] void BadFont(const std::string& What, int64_t Pos = -1) {
     throw EPDFError(TPDFErrorCode::ecBadFont, What, Pos);
 }
@@ -117,12 +119,14 @@ private:
             const size_t End = FPos + Name->size();
             if (End < FText.size() && !IsType1Space(FText[End]) && !IsType1Delimiter(FText[End]))
                 continue;
-            Token = {tkProcedure, "/ps:" + *Name};
+            Token.Kind = tkProcedure;
+            Token.Text.assign("/ps:").append(*Name);
             FPos = End;
             return true;
         }
         if (C == '[' || C == ']' || C == '{' || C == '}') {
-            Token = {tkDelimiter, std::string(1, C)};
+            Token.Kind = tkDelimiter;
+            Token.Text.assign(1, C);
             ++FPos;
             return true;
         }
@@ -134,7 +138,8 @@ private:
                 if (FText[End] == '.') Dot = true;
                 ++End;
             }
-            Token = {tkNumber, std::string(FText.substr(FPos, End - FPos))};
+            Token.Kind = tkNumber;
+            Token.Text.assign(FText.substr(FPos, End - FPos));
             FPos = End;
             return true;
         }
@@ -151,26 +156,30 @@ private:
                 if (D == ')') --Depth;
                 ++End;
             }
-            Token = {tkString, std::string(FText.substr(FPos, End - FPos))};
+            Token.Kind = tkString;
+            Token.Text.assign(FText.substr(FPos, End - FPos));
             FPos = End;
             return true;
         }
         if (C == '<') {
             size_t End = FText.find('>', FPos + 1);
             if (End == std::string_view::npos) End = FText.size();
-            Token = {tkHex, std::string(FText.substr(FPos + 1, End - FPos - 1))};
+            Token.Kind = tkHex;
+            Token.Text.assign(FText.substr(FPos + 1, End - FPos - 1));
             FPos = std::min(End + 1, FText.size());
             return true;
         }
         if (C == '/') {
             const size_t End = WordEnd(FPos + 1);
-            Token = {tkName, std::string(FText.substr(FPos, End - FPos))};
+            Token.Kind = tkName;
+            Token.Text.assign(FText.substr(FPos, End - FPos));
             FPos = End;
             return true;
         }
         if (IsType1Letter(C)) {
             const size_t End = WordEnd(FPos);
-            Token = {tkWord, "/ps:" + std::string(FText.substr(FPos, End - FPos))};
+            Token.Kind = tkWord;
+            Token.Text.assign("/ps:").append(FText.substr(FPos, End - FPos));
             FPos = End;
             return true;
         }
@@ -194,38 +203,38 @@ void RewriteClearText(std::vector<std::string>& T) {
     size_t ArrayEndCursor = 0;
     for (size_t I = 0; I < N; ++I) {
         const std::string& Tok = T[I];
-        if (Tok == "/ps:FontDirectory") {
+        if (Tok == "/ps:FontDirectory"sv) {
             size_t J = I;
-            while (J < N && T[J] != "/ps:dict") T[J++].clear();
-        } else if (Tok == "/ps:readonly" || Tok == "/ps:def" || Tok == "/ps:currentdict" ||
-                   Tok == "/ps:currentfile" || Tok == "/ps:dup" || Tok == "/ps:put") {
+            while (J < N && T[J] != "/ps:dict"sv) T[J++].clear();
+        } else if (Tok == "/ps:readonly"sv || Tok == "/ps:def"sv || Tok == "/ps:currentdict"sv ||
+                   Tok == "/ps:currentfile"sv || Tok == "/ps:dup"sv || Tok == "/ps:put"sv) {
             T[I].clear();
-        } else if (Tok == "/ps:end") {
+        } else if (Tok == "/ps:end"sv) {
             T[I] = ">>";
-        } else if (Tok == "{") {
+        } else if (Tok == "{"sv) {
             T[I].assign(1, '[');
-        } else if (Tok == "}") {
+        } else if (Tok == "}"sv) {
             T[I].assign(1, ']');
-        } else if (Tok == "/ps:dict") {
+        } else if (Tok == "/ps:dict"sv) {
             T[I].clear();
             if (I > 0) T[I - 1].clear();
             size_t J = std::max(I + 1, BeginCursor);
-            while (J < N && T[J] != "/ps:begin") ++J;
+            while (J < N && T[J] != "/ps:begin"sv) ++J;
             if (J < N) T[J] = "<<";
             BeginCursor = J + 1;
-        } else if (Tok == "/Encoding" && I + 2 < N) {
-            if (T[I + 1] == "/ps:StandardEncoding") {
+        } else if (Tok == "/Encoding"sv && I + 2 < N) {
+            if (T[I + 1] == "/ps:StandardEncoding"sv) {
                 T[I + 1] = "/StandardEncoding";
-            } else if (T[I + 2] == "/ps:array") {
+            } else if (T[I + 2] == "/ps:array"sv) {
                 // "256 array 0 1 255 {1 index exch /.notdef put} for dup 32 /space put ...
                 // readonly def" becomes "[ 32 /space ... ]".
-                T[I + 1] = "[";
+                T[I + 1].assign(1, '[');
                 size_t J = I + 2;
-                while (J < N && T[J] != "/ps:dup") T[J++].clear();
+                while (J < N && T[J] != "/ps:dup"sv) T[J++].clear();
                 if (J < N) {
                     J = std::max(J + 1, ArrayEndCursor);
-                    while (J < N && T[J] != "/ps:def" && T[J] != "/ps:readonly") ++J;
-                    if (J < N) T[J] = "]";
+                    while (J < N && T[J] != "/ps:def"sv && T[J] != "/ps:readonly"sv) ++J;
+                    if (J < N) T[J].assign(1, ']');
                     ArrayEndCursor = J + 1;
                 }
             }
@@ -443,10 +452,15 @@ bool TPDFType1Decoder::DecodeFontDict() {
     const std::string* const Procedures[3] = {&FRDName, &FNDName, &FNPName};
     TType1Tokenizer Tokenizer(FClearTextPortion, Procedures, false);
     std::vector<std::string> Tokens;
+    // About one token per eight bytes of clear text.
+    Tokens.reserve(FClearTextPortion.size() / 8 + 16);
     TType1Token Token;
     while (Tokenizer.Next(Token)) Tokens.push_back(std::move(Token.Text));
     RewriteClearText(Tokens);
     std::string Joined;
+    size_t Total = 0;
+    for (const std::string& T : Tokens) Total += T.size() + 1;
+    Joined.reserve(Total);
     for (const std::string& T : Tokens) {
         if (T.empty()) continue;
         if (!Joined.empty()) Joined += ' ';

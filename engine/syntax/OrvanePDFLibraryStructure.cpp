@@ -1188,37 +1188,56 @@ TPDFObject* TPDFParser::ParseArray() {
     return Arr;
 }
 
-// Runs of plain integers, as font widths come, read in one pass: what ParseNumberOrRef makes
-// of each, with every byte looked at once or twice instead of through the general dispatch
-// (the widths of a font-heavy document were a tenth of its run). Pos is at the first byte of
-// a token, white space before it skipped; the run stops at the first token that is anything
-// else (a sign, a point, more than eight digits, a reference, a comment after it) and leaves
-// Pos at its first byte for ParseObject, or after the white space that ends the run.
+// Runs of plain numbers, as font widths come, read in one pass: what ParseNumberOrRef makes of
+// each, with every byte looked at once or twice instead of through the general dispatch (the
+// widths of a font-heavy document were a tenth of its run). Pos is at the first byte of a
+// token, white space before it skipped. The run takes integers of up to eight digits and
+// decimals with up to eight digits before the point and nine after it, and stops at the first
+// token that is anything else (a sign, a leading point, a longer number, a reference, a comment
+// after it), leaving Pos at its first byte for ParseObject, or after the white space that
+// ends the run.
 void TPDFParser::ParseIntegerRun(TPDFArray* Arr) {
     // Skip's white space, without comments: a '%' ends the run.
     const auto White = [this](size_t P) {
         while (P + 1 < Len && IsWhite(At(P))) ++P;
         return P;
     };
+    // Powers of ten up to 10^9 are exact doubles: the division DecimalStrToFloat makes.
+    static constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     size_t P = Pos;
     for (;;) {
         size_t E = P;
-        int32_t Value = 0;
-        while (E < Len && E - P < 9 && IsDigit(At(E))) Value = Value * 10 + (At(E++) - '0');
-        if (E == P || E - P > 8 || (E < Len && (IsDigit(At(E)) || At(E) == '.'))) break;
-        const size_t Next = White(E);
-        if (Next + 1 < Len && At(Next) == '%') break;
-        if (Next < Len && IsDigit(At(Next))) {
-            // "N G R" is a reference: the number after this one and the byte after that decide.
-            size_t E2 = Next;
-            bool Point = false;
-            while (E2 < Len && (IsDigit(At(E2)) || (At(E2) == '.' && !Point))) {
-                Point = Point || At(E2) == '.';
-                ++E2;
+        int32_t Whole = 0;
+        while (E < Len && E - P < 9 && IsDigit(At(E))) Whole = Whole * 10 + (At(E++) - '0');
+        if (E == P || E - P > 8 || (E < Len && IsDigit(At(E)))) break;
+        double Value = Whole;
+        size_t Next;
+        if (E < Len && At(E) == '.') {
+            // A decimal is never the start of a reference: nothing after it is looked at.
+            const size_t FracStart = ++E;
+            int64_t Frac = 0;
+            while (E < Len && E - FracStart < 10 && IsDigit(At(E)))
+                Frac = Frac * 10 + (At(E++) - '0');
+            if (E - FracStart > 9 || (E < Len && IsDigit(At(E)))) break;
+            if (E > FracStart) Value += static_cast<double>(Frac) / cPow10[E - FracStart];
+            Next = White(E);
+            if (Next + 1 < Len && At(Next) == '%') break;
+        } else {
+            Next = White(E);
+            if (Next + 1 < Len && At(Next) == '%') break;
+            if (Next < Len && IsDigit(At(Next))) {
+                // "N G R" is a reference: the number after this one and the byte after that
+                // decide.
+                size_t E2 = Next;
+                bool Point = false;
+                while (E2 < Len && (IsDigit(At(E2)) || (At(E2) == '.' && !Point))) {
+                    Point = Point || At(E2) == '.';
+                    ++E2;
+                }
+                const size_t After = White(E2);
+                if (After + 1 < Len && At(After) == '%') break;
+                if (After < Len && At(After) == 'R') break;
             }
-            const size_t After = White(E2);
-            if (After + 1 < Len && At(After) == '%') break;
-            if (After < Len && At(After) == 'R') break;
         }
         Arr->Add(Owner.NewNumeric(Value));
         P = Next;
