@@ -766,7 +766,8 @@ void TPDFDocument::SortIndObjIndex() {
         const auto Num = static_cast<uint32_t>(FIndObjList[I].ObjNum()) ^ 0x80000000u;
         Order[I] = (static_cast<uint64_t>(Num) << 32) | (0xFFFFFFFFu - static_cast<uint32_t>(I));
     }
-    std::sort(Order.begin(), Order.end());
+    // A table read in one section comes in order already.
+    if (!std::is_sorted(Order.begin(), Order.end())) std::sort(Order.begin(), Order.end());
     FIndObjIndex.resize(N);
     FIndObjKey.resize(N);
     for (size_t I = 0; I < N; ++I) {
