@@ -359,11 +359,12 @@ std::string TVedadIVICrypt::DecryptData(std::string_view Key, std::string_view D
     // end in a valid padding, else the value is unreadable and comes out empty.
     if (Data.size() < 32 || Data.size() % 16 != 0) return {};
     std::string Plain = PDFAESCBCDecrypt(Key, Data.substr(0, 16), Data.substr(16));
+    if (Plain.empty()) return {};
     const uint8_t Pad = static_cast<uint8_t>(Plain.back());
-    if (Pad < 1 || Pad > 16) return {};
+    if (Pad < 1 || Pad > 16 || Pad > Plain.size()) return {};
     for (size_t i = Plain.size() - Pad; i < Plain.size(); ++i)
         if (static_cast<uint8_t>(Plain[i]) != Pad) return {};
-    Plain.resize(Plain.size() - Pad);
+    Plain.erase(Plain.end() - Pad, Plain.end());
     return Plain;
 }
 
