@@ -1050,7 +1050,7 @@ private:
     bool KeywordAt(std::string_view Word) const;
     TPDFObject* ParseDictionary();
     TPDFObject* ParseArray();
-    void ParseIntegerRun(TPDFArray* Arr);
+    void ParseNumberRun(TPDFArray* Arr);
     TPDFObject* ParseNumberOrRef();
     TPDFObject* ParseLiteral();
     TPDFObject* ParseHex();
@@ -1156,13 +1156,13 @@ TPDFObject* TPDFParser::ParseArray() {
     TPDFArray* Arr = Owner.NewArray();
     ++Pos;
     bool First = true;
-    // Whether the last item was a number: integers come in runs after one another (widths),
+    // Whether the last item was a number: numbers come in runs after one another (widths),
     // while the numbers of a list of references would only be read twice by the run.
     bool AfterNumber = false;
     for (;;) {
         Skip();
         if (AfterNumber && Pos < Len && IsDigit(At(Pos))) {
-            ParseIntegerRun(Arr);
+            ParseNumberRun(Arr);
             Skip();
         }
         TPDFObject* Item = ParseObject();
@@ -1196,7 +1196,7 @@ TPDFObject* TPDFParser::ParseArray() {
 // token that is anything else (a sign, a leading point, a longer number, a reference, a comment
 // after it), leaving Pos at its first byte for ParseObject, or after the white space that
 // ends the run.
-void TPDFParser::ParseIntegerRun(TPDFArray* Arr) {
+void TPDFParser::ParseNumberRun(TPDFArray* Arr) {
     // Skip's white space, without comments: a '%' ends the run.
     const auto White = [this](size_t P) {
         while (P + 1 < Len && IsWhite(At(P))) ++P;
