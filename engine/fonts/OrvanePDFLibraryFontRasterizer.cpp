@@ -729,12 +729,12 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
             Record->DisplayCSW = FDisplayPool.Share(Display);
         }
     } else if (MakeDisplay) {
-        if (CodeBased && DifferencesSetAside) {
+        const bool OwnNames = CodeBased && DifferencesSetAside;
+        if (OwnNames) {
             Names = BaseEncoding(Vector).Names;
             ApplyDifferences(Names, Differences);
-            NamesToDisplayFast(Names, Vector, Display);
-            Record->DisplayCSW = FDisplayPool.Share(Display);
-        } else if (Subtype == "Type0") {
+        }
+        if (OwnNames || Subtype == "Type0") {
             NamesToDisplayFast(Names, Vector, Display);
             Record->DisplayCSW = FDisplayPool.Share(Display);
         } else {

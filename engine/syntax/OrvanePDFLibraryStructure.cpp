@@ -1002,6 +1002,10 @@ void TPDFStructure::ReplaceIndRef(const TBrevadocStringList& AddedObjects, int O
 
 namespace {
 
+// Powers of ten up to 10^9 are exact doubles, the same values pow gives: the divisor of a
+// fraction of up to nine digits.
+constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
 inline bool IsWhite(uint8_t C) {
     return C == 0x00 || C == 0x09 || C == 0x0A || C == 0x0C || C == 0x0D || C == 0x20;
 }
@@ -1202,8 +1206,6 @@ void TPDFParser::ParseNumberRun(TPDFArray* Arr) {
         while (P + 1 < Len && IsWhite(At(P))) ++P;
         return P;
     };
-    // Powers of ten up to 10^9 are exact doubles: the division DecimalStrToFloat makes.
-    static constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     size_t P = Pos;
     for (;;) {
         size_t E = P;
@@ -1617,8 +1619,6 @@ double DecimalStrToFloat(std::string_view Text) {
     if (!Frac.empty()) {
         int64_t F = 0;
         ParseInt(Frac, F);
-        // Powers of ten up to 10^9 are exact doubles, the same values pow gives.
-        static constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
         Value += static_cast<double>(F) / cPow10[Frac.size()];
     }
     if (Text.find('-') != std::string_view::npos) Value = -Value;
