@@ -18,7 +18,7 @@ constexpr char16_t cCR = 13;
 constexpr char16_t cLF = 10;
 
 // Byte classes of the content tokenizer, looked up once per byte.
-enum : uint8_t { ccWhite = 1, ccStop = 2, ccActs = 4 };
+enum : uint8_t { ccWhite = 1, ccStop = 2, ccActs = 4, ccOpens = 8 };
 
 constexpr std::array<uint8_t, 256> MakeByteClasses() {
     std::array<uint8_t, 256> C{};
@@ -33,6 +33,8 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
     // only joins the token history.
     for (char A : {'(', '<', '[', '\'', '"', 'g', 'r', 'B', 'I', 'T'})
         C[static_cast<uint8_t>(A)] |= ccActs;
+    // The first bytes of the tokens that are not cut at the next stop byte.
+    for (char O : {'(', '<', '[', ']'}) C[static_cast<uint8_t>(O)] |= ccOpens;
     return C;
 }
 constexpr std::array<uint8_t, 256> cByteClass = MakeByteClasses();
@@ -289,8 +291,33 @@ public:
     }
 
     void Run() {
+        const char* const P = FContent.data();
+        const size_t N = FContent.size();
         std::string_view Token;
-        while (NextToken(Token)) {
+        for (;;) {
+            // Most of a page is tokens that only join the history: operands, names and the
+            // operators nothing here acts on. They are cut and recorded in this loop, with the
+            // position and the history's head in registers; the pen does not move meanwhile.
+            size_t Pos = FPos;
+            int Head = FHead;
+            bool Took = false;
+            for (;;) {
+                while (Pos < N && IsWhite(P[Pos])) ++Pos;
+                if (Pos >= N || (cByteClass[static_cast<uint8_t>(P[Pos])] & (ccActs | ccOpens)))
+                    break;
+                const size_t Start = Pos++;
+                while (Pos < N && !EndsRegularToken(P[Pos])) ++Pos;
+                Head = Head == 0 ? 5 : Head - 1;
+                FHistory[static_cast<size_t>(Head)] = std::string_view(P + Start, Pos - Start);
+                Took = true;
+            }
+            FPos = Pos;
+            FHead = Head;
+            if (Took) {
+                FPrevX = FPenX;
+                FPrevY = FPenY;
+            }
+            if (!NextToken(Token)) break;
             if (!(cByteClass[static_cast<uint8_t>(Token[0])] & ccActs)) {
                 FPrevX = FPenX;
                 FPrevY = FPenY;
@@ -323,15 +350,24 @@ private:
     [[gnu::always_inline]] bool NextToken(std::string_view& Token) {
         const size_t N = FContent.size();
         const char* P = FContent.data();
-        while (FPos < N && IsWhite(P[FPos])) ++FPos;
-        if (FPos >= N) return false;
-        const size_t Start = FPos;
-        const char C = P[FPos];
-        if (C == '(') {
+        // The position is kept in a register while scanning and written back once: as a
+        // member it would be stored at every byte, since the interpreter escapes to calls.
+        size_t Pos = FPos;
+        while (Pos < N && IsWhite(P[Pos])) ++Pos;
+        if (Pos >= N) {
+            FPos = Pos;
+            return false;
+        }
+        const size_t Start = Pos;
+        const char C = P[Pos];
+        if (!(cByteClass[static_cast<uint8_t>(C)] & ccOpens)) {
+            ++Pos;
+            while (Pos < N && !EndsRegularToken(P[Pos])) ++Pos;
+        } else if (C == '(') {
             // Nested parentheses balance; a byte after a backslash does not
             // count. An unbalanced string runs to the end of the content.
             size_t Depth = 0;
-            size_t I = FPos;
+            size_t I = Pos;
             FEscaped = false;
             for (; I < N; ++I) {
                 const char B = P[I];
@@ -344,17 +380,15 @@ private:
                     if (--Depth == 0) break;
                 }
             }
-            FPos = I < N ? I + 1 : N;
+            Pos = I < N ? I + 1 : N;
         } else if (C == '<') {
-            const void* Close = std::memchr(P + FPos + 1, '>', N - FPos - 1);
-            FPos = Close ? static_cast<size_t>(static_cast<const char*>(Close) - P) + 1 : N;
-        } else if (C == '[' || C == ']') {
-            ++FPos;
+            const void* Close = std::memchr(P + Pos + 1, '>', N - Pos - 1);
+            Pos = Close ? static_cast<size_t>(static_cast<const char*>(Close) - P) + 1 : N;
         } else {
-            ++FPos;
-            while (FPos < N && !EndsRegularToken(P[FPos])) ++FPos;
+            ++Pos; // "[" or "]"
         }
-        Token = std::string_view(P + Start, FPos - Start);
+        FPos = Pos;
+        Token = std::string_view(P + Start, Pos - Start);
         return true;
     }
 
