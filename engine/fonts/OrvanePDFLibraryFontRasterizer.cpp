@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <queue>
 #include <typeinfo>
@@ -66,14 +67,19 @@ struct TBaseEncoding {
 };
 
 const TBaseEncoding& BaseEncoding(TPDFEncodingVector Vector) {
-    static std::array<TBaseEncoding, peIdentityH + 1> Tables;
+    // Each table is made on the heap when first asked for: as one static array the seven
+    // would be over a hundred kilobytes of zeroed memory, touched page by page (a fault each)
+    // on the way to the first font.
+    static std::array<std::unique_ptr<TBaseEncoding>, peIdentityH + 1> Tables;
     static std::array<std::once_flag, peIdentityH + 1> Made;
-    TBaseEncoding& Table = Tables[static_cast<size_t>(Vector)];
+    std::unique_ptr<TBaseEncoding>& Table = Tables[static_cast<size_t>(Vector)];
     std::call_once(Made[static_cast<size_t>(Vector)], [&] {
-        GetEncodingNames(Vector, Table.Names);
-        NamesToDisplay(Table.Names, Table.Display);
+        auto Fresh = std::make_unique<TBaseEncoding>();
+        GetEncodingNames(Vector, Fresh->Names);
+        NamesToDisplay(Fresh->Names, Fresh->Display);
+        Table = std::move(Fresh);
     });
-    return Table;
+    return *Table;
 }
 
 // NamesToDisplay, taking the text of every name the base encoding has at the same code from

@@ -115,7 +115,8 @@ private:
         // The procedure names come first: "-|" and "|-" would otherwise start a number or
         // stop the list.
         for (const std::string* Name : FProcedures) {
-            if (Name->empty() || FText.compare(FPos, Name->size(), *Name) != 0) continue;
+            if (Name->empty() || (*Name)[0] != C || FText.compare(FPos, Name->size(), *Name) != 0)
+                continue;
             const size_t End = FPos + Name->size();
             if (End < FText.size() && !IsType1Space(FText[End]) && !IsType1Delimiter(FText[End]))
                 continue;

@@ -294,51 +294,41 @@ public:
         const char* const P = FContent.data();
         const size_t N = FContent.size();
         std::string_view Token;
+        // Most of a page is tokens that only join the history: operands, names and the
+        // operators nothing here acts on. They are cut and recorded right here, with the
+        // position and the history's head in registers, written back only around the tokens
+        // that are handled; the pen does not move meanwhile.
+        size_t Pos = FPos;
+        int Head = FHead;
         for (;;) {
-            // Most of a page is tokens that only join the history: operands, names and the
-            // operators nothing here acts on. They are cut and recorded in this loop, with the
-            // position and the history's head in registers; the pen does not move meanwhile.
-            size_t Pos = FPos;
-            int Head = FHead;
-            bool Took = false;
-            for (;;) {
-                while (Pos < N && IsWhite(P[Pos])) ++Pos;
-                if (Pos >= N || (cByteClass[static_cast<uint8_t>(P[Pos])] & (ccActs | ccOpens)))
-                    break;
+            while (Pos < N && IsWhite(P[Pos])) ++Pos;
+            if (Pos >= N) break;
+            if (!(cByteClass[static_cast<uint8_t>(P[Pos])] & (ccActs | ccOpens))) {
                 const size_t Start = Pos++;
                 while (Pos < N && !EndsRegularToken(P[Pos])) ++Pos;
                 Head = Head == 0 ? 5 : Head - 1;
                 FHistory[static_cast<size_t>(Head)] = std::string_view(P + Start, Pos - Start);
-                Took = true;
+                FPrevX = FPenX;
+                FPrevY = FPenY;
+                continue;
             }
             FPos = Pos;
             FHead = Head;
-            if (Took) {
-                FPrevX = FPenX;
-                FPrevY = FPenY;
-            }
-            if (!NextToken(Token)) break;
+            CutToken(Token);
             if (!(cByteClass[static_cast<uint8_t>(Token[0])] & ccActs)) {
                 FPrevX = FPenX;
                 FPrevY = FPenY;
                 PushHistory(Token);
-                continue;
+            } else if (HandleSafely(Token)) {
+                FPrevX = FPenX;
+                FPrevY = FPenY;
+                PushHistory(Token);
             }
-            bool Handled = false;
-            try {
-                Handled = Handle(Token);
-            } catch (const std::bad_alloc&) {
-                // Out of memory is no fault of this operator: the page fails.
-                throw;
-            } catch (const std::exception&) {
-                // A failing operator is dropped on its own; the page goes on.
-                Handled = false;
-            }
-            if (!Handled) continue;
-            FPrevX = FPenX;
-            FPrevY = FPenY;
-            PushHistory(Token);
+            Pos = FPos;
+            Head = FHead;
         }
+        FPos = Pos;
+        FHead = Head;
     }
 
 private:
@@ -350,14 +340,21 @@ private:
     [[gnu::always_inline]] bool NextToken(std::string_view& Token) {
         const size_t N = FContent.size();
         const char* P = FContent.data();
-        // The position is kept in a register while scanning and written back once: as a
-        // member it would be stored at every byte, since the interpreter escapes to calls.
         size_t Pos = FPos;
         while (Pos < N && IsWhite(P[Pos])) ++Pos;
-        if (Pos >= N) {
-            FPos = Pos;
-            return false;
-        }
+        FPos = Pos;
+        if (Pos >= N) return false;
+        CutToken(Token);
+        return true;
+    }
+
+    // The token that starts at the position, which holds a byte other than white space.
+    // The position is kept in a register while scanning and written back once: as a member
+    // it would be stored at every byte, since the interpreter escapes to calls.
+    [[gnu::always_inline]] void CutToken(std::string_view& Token) {
+        const size_t N = FContent.size();
+        const char* P = FContent.data();
+        size_t Pos = FPos;
         const size_t Start = Pos;
         const char C = P[Pos];
         if (!(cByteClass[static_cast<uint8_t>(C)] & ccOpens)) {
@@ -389,7 +386,6 @@ private:
         }
         FPos = Pos;
         Token = std::string_view(P + Start, Pos - Start);
-        return true;
     }
 
     // The bytes of a literal string token without a backslash: what
@@ -411,6 +407,18 @@ private:
     bool IsNum(int Index) const { return IsNumericToken(H(Index)); }
 
     // --- dispatch -----------------------------------------------------------
+
+    // Handle, with a failing operator dropped on its own: the page goes on.
+    bool HandleSafely(std::string_view& Token) {
+        try {
+            return Handle(Token);
+        } catch (const std::bad_alloc&) {
+            // Out of memory is no fault of this operator: the page fails.
+            throw;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
 
     // Handles one token; false when its handling failed. A "[" reads its
     // whole array and replaces Token by the "]" (or empty) token that ended it.
