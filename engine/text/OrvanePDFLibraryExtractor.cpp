@@ -10,6 +10,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Orvane {
 
 namespace {
@@ -220,6 +224,47 @@ void AppendRecordNumber(std::u16string& R, double V) {
     AppendAscii(R, S);
 }
 
+// The first index from From on whose unit is a LF, or with AlsoZero a
+// LF or U+0000; N when there is none. Sixteen bytes are looked at a time where the machine
+// can: pages are long lines of text with few breaks.
+template <bool AlsoZero> size_t FindBreak(const char16_t* D, size_t From, size_t N) {
+    size_t I = From;
+#if defined(__SSE2__)
+    const __m128i LF = _mm_set1_epi16(static_cast<short>(cLF));
+    for (; I + 8 <= N; I += 8) {
+        const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + I));
+        __m128i Hit = _mm_cmpeq_epi16(V, LF);
+        if constexpr (AlsoZero) Hit = _mm_or_si128(Hit, _mm_cmpeq_epi16(V, _mm_setzero_si128()));
+        if (const int Mask = _mm_movemask_epi8(Hit))
+            return I + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(Mask))) / 2;
+    }
+#endif
+    while (I < N && D[I] != cLF && !(AlsoZero && D[I] == 0)) ++I;
+    return I;
+}
+
+// The first index from From on whose byte is a backslash or a
+// parenthesis, the bytes that decide where a literal string ends; N when there is none (From
+// itself when it lies past N).
+inline size_t FindStringMark(const char* P, size_t From, size_t N) {
+    size_t I = From;
+#if defined(__SSE2__)
+    const __m128i Backslash = _mm_set1_epi8('\\');
+    const __m128i Open = _mm_set1_epi8('(');
+    const __m128i Close = _mm_set1_epi8(')');
+    for (; I + 16 <= N; I += 16) {
+        const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+        const __m128i Hit =
+            _mm_or_si128(_mm_cmpeq_epi8(V, Backslash),
+                         _mm_or_si128(_mm_cmpeq_epi8(V, Open), _mm_cmpeq_epi8(V, Close)));
+        if (const int Mask = _mm_movemask_epi8(Hit))
+            return I + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(Mask)));
+    }
+#endif
+    while (I < N && P[I] != '\\' && P[I] != '(' && P[I] != ')') ++I;
+    return I;
+}
+
 // The clean-up after the whole content is read. Each of the two deletion
 // steps is done in one pass with a write index that never passes the read
 // index: deleting at the first occurrence can never make an earlier
@@ -234,8 +279,7 @@ void CleanUp(std::u16string& R) {
     // Only a copied LF can complete one, so the text goes over in blocks
     // that end at a LF.
     for (size_t I = 0; I < N;) {
-        size_t L = I;
-        while (L < N && D[L] != cLF) ++L;
+        const size_t L = FindBreak<false>(D, I, N);
         const size_t End = L < N ? L + 1 : N;
         if (W != I) std::memmove(D + W, D + I, (End - I) * sizeof(char16_t));
         W += End - I;
@@ -255,8 +299,7 @@ void CleanUp(std::u16string& R) {
     while (I < M && (D[I] == u' ' || D[I] == 0)) ++I;
     W = 0;
     while (I < M) {
-        size_t L = I;
-        while (L < M && D[L] != cLF && D[L] != 0) ++L;
+        const size_t L = FindBreak<true>(D, I, M);
         if (W != I) std::memmove(D + W, D + I, (L - I) * sizeof(char16_t));
         W += L - I;
         I = L;
@@ -363,19 +406,24 @@ private:
         } else if (C == '(') {
             // Nested parentheses balance; a byte after a backslash does not
             // count. An unbalanced string runs to the end of the content.
-            size_t Depth = 0;
-            size_t I = Pos;
+            size_t Depth = 1;
+            size_t I = Pos + 1;
             FEscaped = false;
-            for (; I < N; ++I) {
+            for (;;) {
+                I = FindStringMark(P, I, N);
+                if (I >= N) break;
                 const char B = P[I];
                 if (B == '\\') {
                     FEscaped = true;
-                    ++I;
-                } else if (B == '(') {
-                    ++Depth;
-                } else if (B == ')') {
-                    if (--Depth == 0) break;
+                    I += 2;
+                    continue;
                 }
+                if (B == '(') {
+                    ++Depth;
+                } else if (--Depth == 0) {
+                    break;
+                }
+                ++I;
             }
             Pos = I < N ? I + 1 : N;
         } else if (C == '<') {

@@ -178,6 +178,12 @@ TEST(Extractor, CleanUp) {
                           // Breaks at the ends stay, spaces go.
                           {"BT /F1 10 Tf T* ( A ) Tj T* ET", "\r\n A \r\n"},
                           {"BT /F1 10 Tf ( A  B ) Tj ET", "A  B"},
+                          // Lines longer than the blocks the breaks are looked for in.
+                          {"BT /F1 10 Tf (abcdefghijklmnopq) Tj T* ( ) Tj T* (rstuvw) Tj ET",
+                           "abcdefghijklmnopq\r\nrstuvw"},
+                          {"BT /F1 10 Tf (abcdefghijklmno) Tj T* T* T* (p) Tj T* T* T* T* T* T* "
+                           "(qrstuvwxyzabcdefg) Tj ET",
+                           "abcdefghijklmno\r\np\r\n\r\nqrstuvwxyzabcdefg"},
                       });
 }
 
@@ -198,6 +204,16 @@ TEST(Extractor, Tokens) {
                           {"BT /F2 10 Tf /F2/F1 10 Tf (A) Tj ET", "A"},
                           // An unbalanced string runs to the end.
                           {"BT /F1 10 Tf (A) Tj (B Tj ET", "A"},
+                          // Strings longer than the blocks their ends are looked for in,
+                          // with escapes and nesting at and across a block's edges.
+                          {"BT /F1 10 Tf (abcdefghijklmnopqrstuvwxyz) Tj ET",
+                           "abcdefghijklmnopqrstuvwxyz"},
+                          {"BT /F1 10 Tf (abcdefghijklmn\\)opqrstuvwxyz(ab)cd) Tj ET",
+                           "abcdefghijklmn)opqrstuvwxyz(ab)cd"},
+                          {"BT /F1 10 Tf (abcdefghijklmno\\(pqrst(uvwxyzabcdefghij)k) Tj ET",
+                           "abcdefghijklmno(pqrst(uvwxyzabcdefghij)k"},
+                          {"BT /F1 10 Tf (A) Tj (abcdefghijklmnopqrstuvwxyz Tj ET", "A"},
+                          {"BT /F1 10 Tf (A) Tj (abcdefghijklmnopqrstuvwxyz\\", "A"},
                           // Inline image data is skipped up to the first "EI", even one
                           // inside the data; what follows it is read as tokens again.
                           {"BT /F1 10 Tf (A) Tj BI /W 1 /H 1 ID (X) Tj\nEI (C) Tj ET", "AC"},
