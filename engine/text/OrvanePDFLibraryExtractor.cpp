@@ -164,9 +164,14 @@ bool ReadNumber(std::string_view T, double& Value) {
     if (*P != '.') return false;
     ++P;
     const char* const FracStart = P;
+    // The first nine fraction digits count, the others are only checked: two loops, so the
+    // one that counts does not ask at every digit how many it has had.
+    const char* const Counted = P + std::min<ptrdiff_t>(E - P, 9);
     uint64_t Frac = 0;
-    for (unsigned D; P < E && (D = static_cast<unsigned>(*P - '0')) <= 9; ++P)
-        if (P - FracStart < 9) Frac = Frac * 10 + D;
+    for (unsigned D; P < Counted && (D = static_cast<unsigned>(*P - '0')) <= 9; ++P)
+        Frac = Frac * 10 + D;
+    if (P == Counted)
+        while (P < E && static_cast<unsigned>(*P - '0') <= 9) ++P;
     if (P != E) return false;
     const auto FracLen = std::min<size_t>(static_cast<size_t>(P - FracStart), 9);
     if (IntDigits == 0 && FracLen == 0) return false;

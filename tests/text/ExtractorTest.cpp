@@ -327,6 +327,8 @@ TEST(Extractor, NumericOperands) {
         {"1e3", "12"},
         {"99999999999999999999", "0"},
         {"3.1234567891", "3.12"},
+        {"3.1234567891x", "12"},
+        {"3.123x", "12"},
     };
     for (const auto& C : Cases) {
         const std::string Content = std::string("/F1 ") + C.Size + " Tf (a) Tj";
