@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -211,16 +215,53 @@ std::string UTF16ToUTF8(const std::u16string& AText) {
     // one more from U+0080, another from U+0800; a surrogate pair's four bytes stay within its
     // two units' six), so room is made once and only as much as the text can need: for the
     // usual ASCII text that is one byte per unit, not three. The bytes are then written
-    // through a pointer, runs of four ASCII units at a time.
+    // through a pointer, runs of ASCII units eight or four at a time.
     const size_t N = AText.size();
     const char16_t* S = AText.data();
     size_t Bound = N;
-    for (size_t I = 0; I < N; ++I) Bound += (S[I] >= 0x80) + (S[I] >= 0x800);
+    size_t B = 0;
+#if defined(__SSE2__)
+    // Eight units at a time where the machine can: a unit below U+0080 (U+0800) has no bit
+    // set under the mask 0xFF80 (0xF800).
+    const __m128i Above7F = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i Above7FF = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i Zero = _mm_setzero_si128();
+    while (B + 8 <= N) {
+        // Each lane counts the units below U+0080 and below U+0800 it has seen (a comparison
+        // gives -1 where it holds), emptied into Bound before a lane could overflow.
+        __m128i Count = Zero;
+        const size_t Start = B;
+        const size_t Stop = B + std::min<size_t>((N - B) / 8, 8192) * 8;
+        for (; B < Stop; B += 8) {
+            const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + B));
+            Count = _mm_sub_epi16(Count, _mm_cmpeq_epi16(_mm_and_si128(V, Above7F), Zero));
+            Count = _mm_sub_epi16(Count, _mm_cmpeq_epi16(_mm_and_si128(V, Above7FF), Zero));
+        }
+        alignas(16) uint16_t Lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(Lanes), Count);
+        size_t Below = 0;
+        for (const uint16_t L : Lanes) Below += L;
+        // Two tests per unit; each that failed is a byte more.
+        Bound += 2 * (Stop - Start) - Below;
+    }
+#endif
+    for (; B < N; ++B) Bound += (S[B] >= 0x80) + (S[B] >= 0x800);
     std::string Result;
     Result.resize(Bound);
     char* W = Result.data();
     size_t I = 0;
     for (;;) {
+#if defined(__SSE2__)
+        // Eight units below U+0080 become their eight low bytes at once.
+        while (I + 8 <= N) {
+            const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S + I));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(V, Above7F), Zero)) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(W), _mm_packus_epi16(V, V));
+            W += 8;
+            I += 8;
+        }
+#endif
         // Four units that are all below U+0080 have no bit set above the low seven of each.
         while (I + 4 <= N) {
             uint64_t Block;

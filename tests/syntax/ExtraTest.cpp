@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +81,54 @@ TEST(UnicodeConversion, UTF16ToUTF8) {
                                                    "fg\xF0\x9F\x98\x80hijklmn\xE0\xA0\x80o"},
     };
     for (const Case& C : Cases) EXPECT_EQ(UTF16ToUTF8(C.Text), C.Bytes) << C.Text.size();
+}
+
+// Random texts of every length up to a few blocks, and one long enough that the counting of
+// the output's size is done in several parts, against a plain unit-by-unit encoding.
+TEST(UnicodeConversion, UTF16ToUTF8MatchesUnitByUnitEncoding) {
+    const auto Plain = [](const std::u16string& T) {
+        std::string Out;
+        for (size_t I = 0; I < T.size(); ++I) {
+            uint32_t C = T[I];
+            if (C >= 0xD800 && C <= 0xDBFF && I + 1 < T.size() && T[I + 1] >= 0xDC00 &&
+                T[I + 1] <= 0xDFFF)
+                C = 0x10000 + ((C - 0xD800) << 10) + (T[++I] - 0xDC00u);
+            else if (C >= 0xD800 && C <= 0xDFFF)
+                C = 0xFFFD;
+            if (C < 0x80) {
+                Out += static_cast<char>(C);
+            } else if (C < 0x800) {
+                Out += static_cast<char>(0xC0 | (C >> 6));
+                Out += static_cast<char>(0x80 | (C & 0x3F));
+            } else if (C < 0x10000) {
+                Out += static_cast<char>(0xE0 | (C >> 12));
+                Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+                Out += static_cast<char>(0x80 | (C & 0x3F));
+            } else {
+                Out += static_cast<char>(0xF0 | (C >> 18));
+                Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
+                Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
+                Out += static_cast<char>(0x80 | (C & 0x3F));
+            }
+        }
+        return Out;
+    };
+    std::mt19937 Rng(7);
+    const char16_t Units[] = {u'a',      u' ',      u'\x7F',          u'\x80',          u'\u07FF',
+                              u'\u0800', u'\uFFFF', char16_t(0xD83D), char16_t(0xDE00), u'\u00E9'};
+    const auto Random = [&](size_t N, int AsciiInTen) {
+        std::u16string T;
+        for (size_t I = 0; I < N; ++I)
+            T += static_cast<int>(Rng() % 10) < AsciiInTen ? u'x' : Units[Rng() % std::size(Units)];
+        return T;
+    };
+    for (size_t N = 0; N < 40; ++N)
+        for (int Ascii : {0, 7, 10}) {
+            const std::u16string T = Random(N, Ascii);
+            EXPECT_EQ(UTF16ToUTF8(T), Plain(T)) << N;
+        }
+    const std::u16string Long = Random(70001, 5);
+    EXPECT_EQ(UTF16ToUTF8(Long), Plain(Long));
 }
 
 // ---------------------------------------------------------------------------------------------
