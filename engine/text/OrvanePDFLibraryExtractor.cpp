@@ -229,9 +229,9 @@ void AppendRecordNumber(std::u16string& R, double V) {
     AppendAscii(R, S);
 }
 
-// The first index from From on whose unit is a LF, or with AlsoZero a
-// LF or U+0000; N when there is none. Sixteen bytes are looked at a time where the machine
-// can: pages are long lines of text with few breaks.
+// The first index from From on whose unit is a LF (with AlsoZero, a LF or
+// U+0000); N when there is none. Sixteen bytes are looked at a time where
+// the machine can: pages are long lines of text with few breaks.
 template <bool AlsoZero> size_t FindBreak(const char16_t* D, size_t From, size_t N) {
     size_t I = From;
 #if defined(__SSE2__)
@@ -248,9 +248,9 @@ template <bool AlsoZero> size_t FindBreak(const char16_t* D, size_t From, size_t
     return I;
 }
 
-// The first index from From on whose byte is a backslash or a
-// parenthesis, the bytes that decide where a literal string ends; N when there is none (From
-// itself when it lies past N).
+// The first index from From on whose byte is a backslash or a parenthesis,
+// the bytes that decide where a literal string ends; N when there is none
+// (From itself when it lies past N).
 inline size_t FindStringMark(const char* P, size_t From, size_t N) {
     size_t I = From;
 #if defined(__SSE2__)
@@ -383,8 +383,8 @@ private:
     // --- tokens -------------------------------------------------------------
 
     // The next token as a view into the content; false when no byte is left.
-    // Inlined into both of its loops: it runs once per token, and the call
-    // itself cost as much as the scanning of a short token.
+    // Inlined into the array loop: it runs once per token, and the call itself
+    // cost as much as the scanning of a short token.
     [[gnu::always_inline]] bool NextToken(std::string_view& Token) {
         const size_t N = FContent.size();
         const char* P = FContent.data();
