@@ -596,12 +596,25 @@ public:
     }
 
 private:
+    // The page's font for a resource name, as the extractor finds it. Pages switch among a
+    // few fonts many times; the names looked up last are remembered (they are views into the
+    // content, which outlives the interpreter, and the resources do not change meanwhile).
+    TPDFIndRef* FindFontRef(std::string_view Key) {
+        for (size_t I = 0; I < FFontRefCount; ++I)
+            if (FFontRefs[I].Key == Key) return FFontRefs[I].Ref;
+        TPDFIndRef* Ref = FExtractor.FindFontRef(Key);
+        FFontRefs[FFontRefNext] = {Key, Ref};
+        FFontRefNext = (FFontRefNext + 1) % FFontRefs.size();
+        FFontRefCount = std::min(FFontRefCount + 1, FFontRefs.size());
+        return Ref;
+    }
+
     bool SelectFont() {
         std::string_view Name = H(1);
         const std::string_view Key = Name.empty() ? Name : Name.substr(1);
         std::string RecordName;
         if (FRecords) RecordName = FExtractor.GetBaseFontName(std::string(Key));
-        TPDFIndRef* Ref = FExtractor.FindFontRef(Key);
+        TPDFIndRef* Ref = FindFontRef(Key);
         if (!Ref) return false;
         // Raises when the analysis fails; the collection then keeps its
         // current font and so do we.
@@ -1002,6 +1015,13 @@ private:
 
     std::vector<std::unique_ptr<TCharCache>> FCaches;
     TCharCache* FCurCache = nullptr;
+
+    struct TFontRef {
+        std::string_view Key;
+        TPDFIndRef* Ref = nullptr;
+    };
+    std::array<TFontRef, 8> FFontRefs{};
+    size_t FFontRefCount = 0, FFontRefNext = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -390,6 +390,12 @@ TEST(Extractor, BaseFontNamesByExactKey) {
               "0,0,#000000,10,\"OrvTestSans\",\"a\"\r\n"
               "5,0,#000000,10,\"OrvTestSerif\",\"b\"\r\n"
               "10,0,#000000,10,\"OrvTestSans\",\"c\"\r\n");
+    // Names selected again after many others (missing ones among them) still find their own.
+    EXPECT_EQ(Page.Extract("/F1 10 Tf /f1 11 Tf /FX 1 Tf /FA 1 Tf /FB 1 Tf /FC 1 Tf /FD 1 Tf "
+                           "/FE 1 Tf /FF 1 Tf /FG 1 Tf /FX 1 Tf /F1 12 Tf (a) Tj /f1 13 Tf (b) Tj",
+                           2),
+              "0,0,#000000,12,\"OrvTestSans\",\"a\"\r\n"
+              "6,0,#000000,13,\"OrvTestSerif\",\"b\"\r\n");
 }
 
 // A font with two-byte codes gets the spaces of the array rules as U+0020
