@@ -353,11 +353,15 @@ public:
             if (Pos >= N) break;
             if (!(cByteClass[static_cast<uint8_t>(P[Pos])] & (ccActs | ccOpens))) {
                 const size_t Start = Pos++;
-                while (Pos < N && !EndsRegularToken(P[Pos])) ++Pos;
+                uint8_t Ends = 0;
+                while (Pos < N && !((Ends = cByteClass[static_cast<uint8_t>(P[Pos])]) & ccStop))
+                    ++Pos;
                 Head = Head == 0 ? 5 : Head - 1;
                 FHistory[static_cast<size_t>(Head)] = std::string_view(P + Start, Pos - Start);
                 FPrevX = FPenX;
                 FPrevY = FPenY;
+                // The white space byte that ended the token needs no second look.
+                Pos += (Ends & ccWhite) != 0;
                 continue;
             }
             FPos = Pos;
