@@ -40,20 +40,14 @@ int64_t StrToInt64Def(std::string_view S, int64_t ADefault) {
     if (I < S.size() && (S[I] == '-' || S[I] == '+')) Negative = S[I++] == '-';
     if (I == S.size()) return ADefault;
     uint64_t V = 0;
-    if (S.size() - I <= 18) {
-        // Eighteen digits cannot overflow: the fields of a table entry (ten and five digits)
-        // are read without the check at every digit.
-        for (; I < S.size(); ++I) {
-            const auto Digit = static_cast<unsigned>(static_cast<unsigned char>(S[I])) - '0';
-            if (Digit > 9) return ADefault;
-            V = V * 10 + Digit;
-        }
-        return Negative ? -static_cast<int64_t>(V) : static_cast<int64_t>(V);
-    }
+    // Eighteen digits cannot overflow: the fields of a table entry (ten and five digits) go
+    // without the check at every digit.
+    const bool MayOverflow = S.size() - I > 18;
     for (; I < S.size(); ++I) {
         if (!IsDigit(S[I])) return ADefault;
         V = V * 10 + static_cast<uint64_t>(S[I] - '0');
-        if (V > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return ADefault;
+        if (MayOverflow && V > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            return ADefault;
     }
     return Negative ? -static_cast<int64_t>(V) : static_cast<int64_t>(V);
 }
