@@ -2,6 +2,10 @@
 
 #include "fonts/data/OrvanePDFLibraryFontData.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 namespace Orvane {
 
 const std::string& GlyphListBlock() {
@@ -12,31 +16,80 @@ const std::string& GlyphListBlock() {
     return cBlock;
 }
 
+namespace {
+
+// Where each first character's records lie in the block, so a name is found by halving instead
+// of by a walk through its group (some groups hold hundreds of names). Made once per process,
+// by the same walk the lookup would make: it stops where that walk would.
+struct TGlyphListIndex {
+    // Record positions, the groups one after the other; group G is [Start[G], Start[G + 1]).
+    std::vector<uint32_t> Records;
+    std::array<uint32_t, cGlyphListLastChar - cGlyphListFirstChar + 2> Start{};
+    // A group whose names are not in strictly rising order is walked as before.
+    std::array<bool, cGlyphListLastChar - cGlyphListFirstChar + 1> Sorted{};
+};
+
+std::string_view RecordName(const std::string& Block, uint32_t Pos) {
+    return std::string_view(Block.data() + Pos + 1, static_cast<uint8_t>(Block[Pos]));
+}
+
+const TGlyphListIndex& GlyphListIndex() {
+    static const TGlyphListIndex cIndex = [] {
+        TGlyphListIndex Index;
+        const std::string& Block = GlyphListBlock();
+        const size_t Size = Block.size();
+        auto Byte = [&](size_t Offset) { return static_cast<unsigned char>(Block[Offset]); };
+        for (int First = cGlyphListFirstChar; First <= cGlyphListLastChar; ++First) {
+            const size_t G = static_cast<size_t>(First - cGlyphListFirstChar);
+            Index.Start[G] = static_cast<uint32_t>(Index.Records.size());
+            Index.Sorted[G] = true;
+            if (Size < static_cast<size_t>(cGlyphListHeaderSize)) continue;
+            size_t Pos = Byte(3 * G) | (Byte(3 * G + 1) << 8) | (Byte(3 * G + 2) << 16);
+            if (Pos == 0) continue;
+            --Pos;
+            while (Pos < Size) {
+                const size_t Length = Byte(Pos);
+                if (Length == 0 || Pos + 1 + Length + 2 > Size) break;
+                if (Byte(Pos + 1) != First) break;
+                const auto At = static_cast<uint32_t>(Pos);
+                if (Index.Records.size() > Index.Start[G] &&
+                    !(RecordName(Block, Index.Records.back()) < RecordName(Block, At)))
+                    Index.Sorted[G] = false;
+                Index.Records.push_back(At);
+                Pos += 1 + Length + 2;
+            }
+        }
+        Index.Start.back() = static_cast<uint32_t>(Index.Records.size());
+        return Index;
+    }();
+    return cIndex;
+}
+
+} // namespace
+
 uint16_t GlyphNameToUnicode(std::string_view Name) {
     if (Name.empty()) return 0;
     const auto First = static_cast<unsigned char>(Name[0]);
     if (First < cGlyphListFirstChar || First > cGlyphListLastChar) return 0;
     const std::string& Block = GlyphListBlock();
-    const size_t Size = Block.size();
-    if (Size < static_cast<size_t>(cGlyphListHeaderSize)) return 0;
-    auto Byte = [&](size_t Offset) { return static_cast<unsigned char>(Block[Offset]); };
-
-    const size_t Entry = 3 * static_cast<size_t>(First - cGlyphListFirstChar);
-    // Positions in the header count from 1.
-    size_t Pos = (Byte(Entry) | (Byte(Entry + 1) << 8) | (Byte(Entry + 2) << 16));
-    if (Pos == 0) return 0;
-    --Pos;
-    // Records are sorted, so the group of a first character ends at the first record that
-    // begins with another one. Every read is checked against the block's end.
-    while (Pos < Size) {
-        const size_t Length = Byte(Pos);
-        if (Length == 0 || Pos + 1 + Length + 2 > Size) return 0;
-        std::string_view RecordName(Block.data() + Pos + 1, Length);
-        if (static_cast<unsigned char>(RecordName[0]) != First) return 0;
-        if (RecordName == Name)
-            return static_cast<uint16_t>(Byte(Pos + 1 + Length) | (Byte(Pos + 2 + Length) << 8));
-        Pos += 1 + Length + 2;
+    const TGlyphListIndex& Index = GlyphListIndex();
+    const size_t G = First - cGlyphListFirstChar;
+    const auto Begin = Index.Records.begin() + Index.Start[G];
+    const auto End = Index.Records.begin() + Index.Start[G + 1];
+    auto Value = [&](uint32_t Pos) {
+        const size_t After = Pos + 1 + static_cast<uint8_t>(Block[Pos]);
+        return static_cast<uint16_t>(static_cast<uint8_t>(Block[After]) |
+                                     (static_cast<uint8_t>(Block[After + 1]) << 8));
+    };
+    if (Index.Sorted[G]) {
+        // The first record not below the name: the one a walk would have stopped at.
+        const auto It = std::lower_bound(Begin, End, Name, [&](uint32_t Pos, std::string_view N) {
+            return RecordName(Block, Pos) < N;
+        });
+        return It != End && RecordName(Block, *It) == Name ? Value(*It) : 0;
     }
+    for (auto It = Begin; It != End; ++It)
+        if (RecordName(Block, *It) == Name) return Value(*It);
     return 0;
 }
 

@@ -38,6 +38,12 @@ TEST(GlyphList, Lookups) {
         {"Space", 0},
         {"spac", 0},
         {"spaceX", 0},
+        // Before the first and after the last name of their groups, and inside a long group.
+        {"A\x01", 0},
+        {"zzzzzz", 0},
+        {"afii", 0},
+        {"afii10017", 0x0410},
+        {"afii10017x", 0},
         {"", 0},
         {".notdef", 0},
         {"1", 0},
