@@ -77,7 +77,12 @@ bool TPagePipeline::PlanChunk(TChunk& Chunk) {
         if (!Dropped(Row) && FPlanNext <= FPlanLast) {
             Chunk.Row = Row;
             Chunk.First = FPlanNext;
-            Chunk.Last = std::min(FPlanLast, FPlanNext + FPlanChunkSize - 1);
+            // Chunks shrink as the row's end nears, so the workers finish it together instead
+            // of one converting a last full chunk while the others have nothing left to do.
+            const int64_t Left = FPlanLast - FPlanNext + 1;
+            const int64_t Size = std::clamp<int64_t>(
+                Left / static_cast<int64_t>(FEngines.size() * 2), 1, FPlanChunkSize);
+            Chunk.Last = std::min(FPlanLast, FPlanNext + Size - 1);
             FPlanNext = Chunk.Last + 1;
             return true;
         }
