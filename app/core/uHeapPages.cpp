@@ -22,8 +22,8 @@ constexpr int cHeapStep = 32 << 20;
 // glibc reserves each thread's heap as 64 MiB aligned to its own size; a block allocated in
 // it tells where the reservation begins.
 constexpr uintptr_t cThreadHeapReserve = uintptr_t(64) << 20;
-// MADV_COLLAPSE (Linux 6.1), newer than the C library's headers; older kernels refuse it.
-constexpr int cCollapse = 25;
+// A heap block's header: its size and the one before it.
+constexpr uintptr_t cChunkHeader = 2 * sizeof(size_t);
 
 } // namespace
 
@@ -43,19 +43,16 @@ void UseLargeHeapPages() {
     if (To <= From) return;
     auto* Begin = reinterpret_cast<void*>(From);
     if (madvise(Begin, To - From, MADV_HUGEPAGE) != 0) return;
-    // Freeing the block read the header after it, which lies in the first large page of the
-    // new part: that read mapped a small page there already. Made one large page now, it
-    // costs one copy instead of hundreds of faults later.
-    madvise(Begin, cLargePage, cCollapse);
-    // The heap hands out its lowest free bytes first: those left below the advised part (up
-    // to 2 MiB of small pages) would take the first allocations of the work, a fault every
-    // 4 KiB. A block that fills them is taken and kept for good: it is never touched beyond
-    // its header, so it costs address space only.
     const auto Start = reinterpret_cast<uintptr_t>(static_cast<void*>(Block));
-    constexpr uintptr_t cChunkHeader = 2 * sizeof(size_t);
-    // Only a block that came from just below the advised part says where the gap is.
-    if (Start < From && From - Start <= cLargePage && From - Start > 4 * cChunkHeader) {
-        void* volatile Filler = std::malloc(From - Start - 2 * cChunkHeader);
+    // The block's own header and the one after it were written in small pages: below the
+    // advised part, and in its first large page. The heap hands out its lowest free bytes
+    // first, so the work would start there, a fault every 4 KiB. A block that reaches to the
+    // end of that first large page is taken and kept for good: touched only at its two ends,
+    // it costs address space, and the work's allocations begin in the next large page, which
+    // the first of them maps whole.
+    const uintptr_t Next = From + cLargePage;
+    if (Start < Next && Next < To && Next - Start > 4 * cChunkHeader) {
+        void* volatile Filler = std::malloc(Next - Start - 2 * cChunkHeader);
         (void)Filler;
     }
 }
@@ -64,13 +61,21 @@ void AdviseThreadHeapLargePages() {
     // The thread's first allocation makes its heap; the rest of that heap is not touched yet.
     void* volatile Probe = std::malloc(1);
     if (!Probe) return;
-    const uintptr_t Reserve = reinterpret_cast<uintptr_t>(Probe) & ~(cThreadHeapReserve - 1);
+    const auto At = reinterpret_cast<uintptr_t>(static_cast<void*>(Probe));
+    const uintptr_t Reserve = At & ~(cThreadHeapReserve - 1);
     std::free(Probe);
     auto* Begin = reinterpret_cast<void*>(Reserve);
     if (madvise(Begin, cThreadHeapReserve, MADV_HUGEPAGE) != 0) return;
     // The heap's first large page was touched in small ones before the advice (the heap's own
-    // header lies there): collapsed the same way.
-    madvise(Begin, cLargePage, cCollapse);
+    // header lies there), so every other page of it would come in small ones too, a fault
+    // each. A block that fills it to its end is taken and kept for good: touched only at its
+    // two ends, it costs address space, and the work's allocations begin in the next large
+    // page, which the first of them maps whole.
+    const uintptr_t Next = Reserve + cLargePage;
+    if (At < Next && Next - At > 4 * cChunkHeader) {
+        void* volatile Filler = std::malloc(Next - At - 2 * cChunkHeader);
+        (void)Filler;
+    }
 }
 
 #else
