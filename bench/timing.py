@@ -3,7 +3,7 @@
 RUNS rounds, the tools interleaved so that drift of a shared machine hits them alike), and
 prints the median wall time as pages per second, our ratio to the fastest peer with one and
 with two workers, our peak resident memory, the 1,000 -> 2,000 page scaling and the bare
-inflate floor of the page content streams."""
+inflate floor of the page content streams, timed in the same rounds as the tools."""
 import argparse
 import base64
 import json
@@ -45,16 +45,16 @@ def page_count(path):
         return 0
 
 
-def inflate_floor(path):
-    """Seconds to inflate the Flate content streams of every page (qpdf locates them and hands
-    over their raw bytes beforehand), the least any converter must spend on the document."""
+def floor_pieces(path):
+    """The raw bytes of the Flate content streams of every page (qpdf locates them), located
+    once, before the rounds."""
     out = subprocess.run(["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf",
                           "--decode-level=none", "--json-stream-data=inline", path],
                          capture_output=True)
     try:
         doc = json.loads(out.stdout)
     except ValueError:
-        return 0.0
+        return []
     objects = doc["qpdf"][1]
     pieces = []
     for page in doc["pages"]:
@@ -63,17 +63,19 @@ def inflate_floor(path):
             filters = stream.get("dict", {}).get("/Filter")
             if filters == "/FlateDecode" or filters == ["/FlateDecode"]:
                 pieces.append(base64.b64decode(stream.get("data", "")))
-    best = None
-    for _ in range(3):
-        start = time.perf_counter()
-        for p in pieces:
-            try:
-                zlib.decompressobj().decompress(p)
-            except zlib.error:
-                pass
-        took = time.perf_counter() - start
-        best = took if best is None else min(best, took)
-    return best or 0.0
+    return pieces
+
+
+def inflate_once(pieces):
+    """Seconds to inflate the pieces once: the least any converter must spend on the
+    document."""
+    start = time.perf_counter()
+    for p in pieces:
+        try:
+            zlib.decompressobj().decompress(p)
+        except zlib.error:
+            pass
+    return time.perf_counter() - start
 
 
 def main():
@@ -90,6 +92,7 @@ def main():
         "mutool": lambda f: ["mutool", "draw", "-q", "-F", "txt", "-o", "-", f],
     }
     times_of = {}
+    floor_lines = []
     print("%-30s %5s %8s %8s %9s %7s %6s %6s %6s %6s %6s %6s" % (
         "document", "pages", "ours-j1", "ours-j2", "pdftotext", "mutool", "r-j1", "r-j2",
         "MB-j1", "MB-j2", "fl-j1", "fl-j2"))
@@ -98,6 +101,8 @@ def main():
         times = {t: [] for t in tools}
         rss = {t: 0.0 for t in ours}
         codes = set()
+        pieces = floor_pieces(f)
+        floors = []
         for r in range(a.runs + 1):
             for t, mk in tools.items():
                 wall, mb, code = run_once(mk(f), t in ours and r == 1)
@@ -107,11 +112,17 @@ def main():
                 if t in ours:
                     rss[t] = max(rss[t], mb)
                     codes.add(code)
+            # The floor is timed in the same rounds as the tools, so that a slower spell of
+            # the shared machine weighs on both sides of the ratio alike.
+            took = inflate_once(pieces)
+            if r > 0 and pieces:
+                floors.append(took)
         med = {t: statistics.median(v) for t, v in times.items()}
         pps = {t: pages / med[t] if med[t] > 0 else 0 for t in tools}
         fastest_peer = max(pps["pdftotext"], pps["mutool"])
         ratio = {t: pps[t] / fastest_peer if fastest_peer else 0 for t in ours}
-        floor = inflate_floor(f)
+        floor = statistics.median(floors) if floors else 0.0
+        floor_best = min(floors) if floors else 0.0
         times_of[os.path.basename(f)] = med
         print("%-30s %5d %8.0f %8.0f %9.0f %7.0f %5.2fx %5.2fx %6.1f %6.1f %5.1fx %5.1fx%s" % (
             os.path.basename(f)[:30], pages, pps["pdf2text-j1"], pps["pdf2text-j2"],
@@ -120,8 +131,16 @@ def main():
             med["pdf2text-j1"] / floor if floor > 0 else 0,
             med["pdf2text-j2"] / floor if floor > 0 else 0,
             "" if codes <= {0} else "  (pdf2text exit %s)" % sorted(codes)))
+        floor_lines.append("floor %s: median %.2f ms, best %.2f ms; against the best: "
+                           "%.1fx (j1) / %.1fx (j2)" % (
+                               os.path.basename(f)[:30], floor * 1000, floor_best * 1000,
+                               med["pdf2text-j1"] / floor_best if floor_best > 0 else 0,
+                               med["pdf2text-j2"] / floor_best if floor_best > 0 else 0))
     print("(pages/s from the median wall time of %d runs; r = ours / fastest peer; MB = our peak "
-          "resident memory; fl = our time / bare inflate of the page content streams)" % a.runs)
+          "resident memory; fl = our time / bare inflate of the page content streams, its "
+          "median over the same rounds)" % a.runs)
+    for line in floor_lines:
+        print(line)
     for kind in ("text-%d.pdf", "text-%d-objstm.pdf"):
         t1, t2 = times_of.get(kind % 1000), times_of.get(kind % 2000)
         if t1 and t2:
