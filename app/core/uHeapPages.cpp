@@ -1,6 +1,7 @@
 #include "core/uHeapPages.h"
 
 // Included first: it tells whether the C library is glibc.
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -24,6 +25,18 @@ constexpr int cHeapStep = 32 << 20;
 constexpr uintptr_t cThreadHeapReserve = uintptr_t(64) << 20;
 // A heap block's header: its size and the one before it.
 constexpr uintptr_t cChunkHeader = 2 * sizeof(size_t);
+
+// The blocks kept for good, chained through their first bytes: they stay reachable, so leak
+// checkers do not count them as lost.
+std::atomic<void*> gKept{nullptr};
+
+void Keep(void* Block) {
+    void* Head = gKept.load(std::memory_order_relaxed);
+    do {
+        *static_cast<void**>(Block) = Head;
+    } while (!gKept.compare_exchange_weak(Head, Block, std::memory_order_release,
+                                          std::memory_order_relaxed));
+}
 
 } // namespace
 
@@ -52,8 +65,7 @@ void UseLargeHeapPages() {
     // the first of them maps whole.
     const uintptr_t Next = From + cLargePage;
     if (Start < Next && Next < To && Next - Start > 4 * cChunkHeader) {
-        void* volatile Filler = std::malloc(Next - Start - 2 * cChunkHeader);
-        (void)Filler;
+        if (void* Filler = std::malloc(Next - Start - 2 * cChunkHeader)) Keep(Filler);
     }
 }
 
@@ -73,8 +85,7 @@ void AdviseThreadHeapLargePages() {
     // page, which the first of them maps whole.
     const uintptr_t Next = Reserve + cLargePage;
     if (At < Next && Next - At > 4 * cChunkHeader) {
-        void* volatile Filler = std::malloc(Next - At - 2 * cChunkHeader);
-        (void)Filler;
+        if (void* Filler = std::malloc(Next - At - 2 * cChunkHeader)) Keep(Filler);
     }
 }
 
