@@ -79,8 +79,14 @@ TPageResult TPDFLibraryEngine::ExtractPage(const std::u16string& FileName,
 }
 
 void TPDFLibraryEngine::BeginFile(const std::u16string& FileName, const std::u16string& Password) {
+    BeginSharedFile(FileName, Password, nullptr);
+}
+
+void TPDFLibraryEngine::BeginSharedFile(const std::u16string& FileName,
+                                        const std::u16string& Password,
+                                        std::shared_ptr<TPDFSharedFontRecords> Fonts) {
     // A file that does not open is no error here: the pages report it, one by one.
-    FLibrary.BeginFileExtraction(FileName, Password);
+    FLibrary.BeginFileExtraction(FileName, Password, std::move(Fonts));
     FFileOpen = true;
     FOpenFileName = FileName;
     FOpenPassword = Password;

@@ -11,6 +11,7 @@
 namespace Orvane {
 
 class TPDFLibrary;
+class TPDFSharedFontRecords;
 
 // Result codes as the engine reports them, plus the core's own code for
 // output that could not be written.
@@ -53,6 +54,12 @@ public:
     // exactly as it would without. Doing nothing is always right.
     virtual void BeginFile(const std::u16string& /*FileName*/, const std::u16string& /*Password*/) {
     }
+    // BeginFile for one of several workers that read the same file at the same time: they all
+    // get the same Fonts, through which each uses the fonts another has analysed already.
+    virtual void BeginSharedFile(const std::u16string& FileName, const std::u16string& Password,
+                                 std::shared_ptr<TPDFSharedFontRecords> /*Fonts*/) {
+        BeginFile(FileName, Password);
+    }
     virtual void EndFile() {}
     // A new engine of the same kind with state of its own, for a worker thread that extracts
     // pages while this one is used elsewhere; nullptr when the engine cannot make one (the
@@ -73,6 +80,8 @@ public:
     TPageResult ExtractPage(const std::u16string& FileName, const std::u16string& Password,
                             int Page, int Options) override;
     void BeginFile(const std::u16string& FileName, const std::u16string& Password) override;
+    void BeginSharedFile(const std::u16string& FileName, const std::u16string& Password,
+                         std::shared_ptr<TPDFSharedFontRecords> Fonts) override;
     void EndFile() override;
     // Each worker gets a wrapper of its own: wrappers share nothing but read-only tables.
     std::unique_ptr<TConvertEngine> CreateWorker() override;

@@ -5,6 +5,7 @@
 
 #include "core/uConvertRunner.h"
 #include "core/uHeapPages.h"
+#include "fonts/OrvanePDFLibraryFontRasterizer.h"
 
 namespace Orvane {
 
@@ -99,6 +100,7 @@ void TPagePipeline::Work(TConvertEngine& Engine) {
     std::u16string OpenFile, OpenPassword;
     for (;;) {
         TChunk* Chunk = nullptr;
+        std::shared_ptr<TPDFSharedFontRecords> Fonts;
         {
             std::unique_lock<std::mutex> L(FLock);
             FChanged.wait(L, [this] { return FStop || FChunks.size() < FWindow; });
@@ -107,6 +109,13 @@ void TPagePipeline::Work(TConvertEngine& Engine) {
             if (!PlanChunk(*Planned)) break;
             Chunk = Planned.get();
             FChunks.push_back(std::move(Planned));
+            if (FFontsRow != Chunk->Row) {
+                FFonts = std::make_shared<TPDFSharedFontRecords>();
+                FFontsRow = Chunk->Row;
+            }
+            Fonts = FFonts;
+            // The row's last chunk is planned: only its workers need the records now.
+            if (FPlanNext > FPlanLast) FFonts.reset();
         }
         const TJobRow& Row = FRows[static_cast<size_t>(Chunk->Row)];
         std::vector<TOutcome> Pages;
@@ -116,7 +125,7 @@ void TPagePipeline::Work(TConvertEngine& Engine) {
                     Open = false;
                     Engine.EndFile();
                 }
-                Engine.BeginFile(Row.FileName, Row.Password);
+                Engine.BeginSharedFile(Row.FileName, Row.Password, std::move(Fonts));
                 Open = true;
                 OpenFile = Row.FileName;
                 OpenPassword = Row.Password;

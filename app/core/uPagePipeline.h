@@ -96,6 +96,10 @@ private:
     size_t FPlanRow = 0;
     bool FPlanRowEntered = false;
     int64_t FPlanNext = 0, FPlanLast = -1, FPlanChunkSize = 1;
+    // The font records the workers share for the row planned last (chunks are planned row
+    // after row, so no worker needs an earlier row's once a later one is planned).
+    int FFontsRow = -1;
+    std::shared_ptr<TPDFSharedFontRecords> FFonts;
 
     std::vector<std::thread> FThreads;
 };

@@ -7,6 +7,7 @@
 #include "direct/OrvanePDFLibrarySmartAccess.h"
 #include "direct/OrvanePDFLibrarySmartAccessDocument.h"
 #include "direct/OrvanePDFLibrarySmartAccessInfo.h"
+#include "fonts/OrvanePDFLibraryFontRasterizer.h"
 #include "syntax/OrvanePDFLibraryExtra.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
@@ -47,15 +48,18 @@ void TVedadIVIPageSession::Close() {
     FActive = false;
     FFileName.clear();
     FPasswords.clear();
+    FSharedFonts.reset();
     FOpenFailure = TVedadIVIPageText();
 }
 
 TVedadIVIPageText TVedadIVIPageSession::Open(const std::u16string& FileName,
-                                             std::vector<std::string> Passwords) {
+                                             std::vector<std::string> Passwords,
+                                             std::shared_ptr<TPDFSharedFontRecords> SharedFonts) {
     Close();
     if (Passwords.empty()) Passwords.emplace_back();
     FFileName = FileName;
     FPasswords = std::move(Passwords);
+    FSharedFonts = std::move(SharedFonts);
     FActive = true;
     return Establish();
 }
@@ -105,6 +109,7 @@ TVedadIVIPageText TVedadIVIPageSession::EstablishWith(const std::string& Passwor
 
     FDocument = std::make_unique<TVedadIVIDocument>(FReader.get());
     FDocument->SetSmartInfo(FInfo.get());
+    if (FSharedFonts) FDocument->FontCol()->SetSharedRecords(FSharedFonts);
     return {};
 }
 

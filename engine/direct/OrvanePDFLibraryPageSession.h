@@ -24,6 +24,7 @@ class TVedadIVIInfo;
 class TVedadIVIDocument;
 class TPDFStructure;
 class TPDFIndRef;
+class TPDFSharedFontRecords;
 
 class TVedadIVIPageSession {
 public:
@@ -36,7 +37,10 @@ public:
     // the facade retries a non-ASCII password in its UTF-8 form; an empty list tries the
     // empty password. The result is what the first page would report for a file that
     // cannot be opened (code and reason), ptOkay otherwise.
-    TVedadIVIPageText Open(const std::u16string& FileName, std::vector<std::string> Passwords);
+    // SharedFonts, when given, are the font records of other sessions reading the same file
+    // at the same time (see TPDFSharedFontRecords); they are kept until Close.
+    TVedadIVIPageText Open(const std::u16string& FileName, std::vector<std::string> Passwords,
+                           std::shared_ptr<TPDFSharedFontRecords> SharedFonts = nullptr);
     // The text of page Page (1-based), as ExtractDirectPageText gives it.
     TVedadIVIPageText PageText(int Page, int Options,
                                const TBVDExtractionOptions* ExtractOptions = nullptr);
@@ -55,6 +59,7 @@ private:
 
     std::u16string FFileName;
     std::vector<std::string> FPasswords;
+    std::shared_ptr<TPDFSharedFontRecords> FSharedFonts;
     bool FActive = false;
     // The objects below must be rebuilt before the next page.
     bool FStale = true;

@@ -175,7 +175,8 @@ std::u16string TBrevadoc::ExtractFilePageText(const std::u16string& InputFileNam
 }
 
 int TBrevadoc::BeginFileExtraction(const std::u16string& InputFileName,
-                                   const std::u16string& Password) {
+                                   const std::u16string& Password,
+                                   std::shared_ptr<TPDFSharedFontRecords> SharedFonts) {
     FLastErrorCode = cErrNone;
     FLastErrorMessage.clear();
     CatchAll(FLastErrorCode, FLastErrorMessage, [&] {
@@ -183,8 +184,9 @@ int TBrevadoc::BeginFileExtraction(const std::u16string& InputFileName,
         // The same passwords in the same order as ExtractFilePageText tries them.
         std::vector<std::string> Passwords{PDFWideToAnsi(Password)};
         if (!IsAscii(Password)) Passwords.push_back(UTF16ToUTF8(Password));
-        TakeOutcome(FPageSession->Open(InputFileName, std::move(Passwords)), FLastErrorCode,
-                    FLastErrorMessage);
+        TakeOutcome(
+            FPageSession->Open(InputFileName, std::move(Passwords), std::move(SharedFonts)),
+            FLastErrorCode, FLastErrorMessage);
     });
     return FLastErrorCode;
 }

@@ -13,6 +13,7 @@ namespace Orvane {
 class TPDFDocument;
 class TBVDStream;
 class TVedadIVIPageSession;
+class TPDFSharedFontRecords;
 
 // Text-extraction settings handed through to the page-level reader; only the
 // laid-out outputs read them.
@@ -63,7 +64,10 @@ public:
     // exactly as ExtractFilePageText would, with the same last-error code and message.
     // BeginFileExtraction returns the code the first page would report for a file that
     // does not open (and sets it as the last error), 0 otherwise.
-    int BeginFileExtraction(const std::u16string& InputFileName, const std::u16string& Password);
+    // SharedFonts: font records shared with other facades extracting pages of the same file
+    // at the same time, on other threads; nullptr shares nothing.
+    int BeginFileExtraction(const std::u16string& InputFileName, const std::u16string& Password,
+                            std::shared_ptr<TPDFSharedFontRecords> SharedFonts = nullptr);
     std::u16string ExtractPageText(int Page, int Options);
     void EndFileExtraction();
 

@@ -31,8 +31,9 @@ std::u16string TPDFLibrary::ExtractFilePageText(const std::u16string& InputFileN
 }
 
 int TPDFLibrary::BeginFileExtraction(const std::u16string& InputFileName,
-                                     const std::u16string& Password) {
-    return FPDFLib->BeginFileExtraction(InputFileName, Password);
+                                     const std::u16string& Password,
+                                     std::shared_ptr<TPDFSharedFontRecords> SharedFonts) {
+    return FPDFLib->BeginFileExtraction(InputFileName, Password, std::move(SharedFonts));
 }
 std::u16string TPDFLibrary::ExtractPageText(int Page, int Options) {
     return FPDFLib->ExtractPageText(Page, Options);

@@ -9,6 +9,7 @@
 namespace Orvane {
 
 class TBrevadoc;
+class TPDFSharedFontRecords;
 
 class TPDFLibrary {
 public:
@@ -30,7 +31,8 @@ public:
     std::u16string ExtractFilePageText(const std::u16string& InputFileName,
                                        const std::u16string& Password, int Page, int Options);
     // The same for many pages of one file, opened once: see TBrevadoc.
-    int BeginFileExtraction(const std::u16string& InputFileName, const std::u16string& Password);
+    int BeginFileExtraction(const std::u16string& InputFileName, const std::u16string& Password,
+                            std::shared_ptr<TPDFSharedFontRecords> SharedFonts = nullptr);
     std::u16string ExtractPageText(int Page, int Options);
     void EndFileExtraction();
     int LastErrorCode() const;

@@ -250,12 +250,118 @@ void TPDFFontCollection::GetFontData(TPDFIndRef* Ref) {
     }
     // The record joins the collection only once its analysis has succeeded, so a failed font
     // leaves nothing behind and is analysed afresh the next time a page selects it.
-    std::unique_ptr<TPDFFontCollectionData> Data = AnalyseFont(Ref, nullptr);
+    std::shared_ptr<TPDFFontCollectionData> Data =
+        FShared && !FSharingIdle ? SharedFontData(Ref) : OwnFontData(Ref);
     if (!Data) FontError("Font object is not a dictionary", Ref->ObjNum);
-    Data->ObjNum = Ref->ObjNum;
     FFontData.push_back(std::move(Data));
     RebuildMap();
     FFoundFontData = FFontData.back().get();
+}
+
+std::shared_ptr<TPDFFontCollectionData> TPDFFontCollection::OwnFontData(TPDFIndRef* Ref) {
+    std::shared_ptr<TPDFFontCollectionData> Data = AnalyseFont(Ref, nullptr);
+    if (Data) Data->ObjNum = Ref->ObjNum;
+    return Data;
+}
+
+TPDFSharedFontRecords::TKey TPDFFontCollection::SharedKey(int ObjNum) const {
+    return {ObjNum, (FInstallFonts ? 1 : 0) | (FUsingTextFunnel ? 2 : 0), FSystemFonts};
+}
+
+std::shared_ptr<TPDFFontCollectionData>
+TPDFFontCollection::AnalyseShared(TPDFIndRef* Ref, TPDFSharedFontRecords::TEntry& Entry) {
+    // The font is given back however the analysis ends, or the others would analyse it
+    // themselves from then on.
+    struct TClaim {
+        TPDFSharedFontRecords& Records;
+        TPDFSharedFontRecords::TEntry& Entry;
+        bool Published = false;
+        ~TClaim() {
+            if (!Published) Records.Release(Entry);
+        }
+    } Claim{*FShared, Entry};
+    std::shared_ptr<TPDFFontCollectionData> Data = OwnFontData(Ref);
+    if (!Data) return Data;
+    // Not changed from here on: the others read it on their threads.
+    FShared->Publish(Entry, Data);
+    Claim.Published = true;
+    return Data;
+}
+
+std::shared_ptr<TPDFFontCollectionData> TPDFFontCollection::SharedFontData(TPDFIndRef* Ref) {
+    const TPDFSharedFontRecords::TKey Key = SharedKey(Ref->ObjNum);
+    // In files whose pages each bring fonts of their own the records are of no use to the
+    // others, and looking them up and publishing them costs more than it saves: after a
+    // while without gain, this collection goes its own way for the rest of the file.
+    if (++FSharedAsked >= cSharedTrial && FSharedFound * 8 < FSharedAsked) FSharingIdle = true;
+    for (;;) {
+        std::shared_ptr<TPDFFontCollectionData> Record;
+        TPDFSharedFontRecords::TEntry* Entry = nullptr;
+        switch (FShared->Take(Key, Record, Entry)) {
+        case TPDFSharedFontRecords::TTake::Done:
+            ++FSharedFound;
+            return Record;
+        case TPDFSharedFontRecords::TTake::Mine:
+            return AnalyseShared(Ref, *Entry);
+        case TPDFSharedFontRecords::TTake::Busy:
+            // Waiting would take as long as the analysis, and waking up again longer still:
+            // with nothing else to do, the font is analysed here too.
+            if (!HelpWithPageFont()) return OwnFontData(Ref);
+            break;
+        }
+    }
+}
+
+bool TPDFFontCollection::HelpWithPageFont() {
+    if (!FPageFonts) return false;
+    for (const TPDFEntry& Item : FPageFonts->Entries) {
+        auto* Ref = PDFCast<TPDFIndRef>(Item.Value);
+        if (!Ref || FindFontIndex(Ref->ObjNum) >= 0) continue;
+        // A font that failed here is not tried again for this page: it would fail again.
+        if (std::find(FHelpFailed.begin(), FHelpFailed.end(), Ref->ObjNum) != FHelpFailed.end())
+            continue;
+        std::shared_ptr<TPDFFontCollectionData> Record;
+        TPDFSharedFontRecords::TEntry* Entry = nullptr;
+        if (FShared->Take(SharedKey(Ref->ObjNum), Record, Entry) !=
+            TPDFSharedFontRecords::TTake::Mine)
+            continue;
+        // A font analysed only to help: if it fails, it fails again for whoever selects it,
+        // where the failure counts.
+        try {
+            std::shared_ptr<TPDFFontCollectionData> Data = AnalyseShared(Ref, *Entry);
+            if (Data) {
+                FFontData.push_back(std::move(Data));
+                RebuildMap();
+                return true;
+            }
+        } catch (const std::exception&) {
+        }
+        FHelpFailed.push_back(Ref->ObjNum);
+        return true;
+    }
+    return false;
+}
+
+TPDFSharedFontRecords::TTake TPDFSharedFontRecords::Take(
+    const TKey& Key, std::shared_ptr<TPDFFontCollectionData>& Record, TEntry*& Entry) {
+    std::lock_guard<std::mutex> L(FLock);
+    Entry = &FEntries[Key];
+    if ((Record = Entry->Record.lock())) return TTake::Done;
+    if (Entry->Busy) return TTake::Busy;
+    Entry->Busy = true;
+    return TTake::Mine;
+}
+
+void TPDFSharedFontRecords::Publish(TEntry& Entry,
+                                    const std::shared_ptr<TPDFFontCollectionData>& Record) {
+    std::lock_guard<std::mutex> L(FLock);
+    Entry.Record = Record;
+    Entry.Busy = false;
+}
+
+void TPDFSharedFontRecords::Release(TEntry& Entry) {
+    std::lock_guard<std::mutex> L(FLock);
+    Entry.Busy = false;
 }
 
 void TPDFFontCollection::FastGetFontData(int ObjNum) {

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <string>
@@ -223,6 +225,54 @@ private:
     std::vector<TCodeRun> FCodeRuns;
 };
 
+// Font records shared by the collections of several workers that read one file, so that a
+// font one of them has analysed is copied by the others instead of analysed again. A record
+// depends on the file and on the collection's settings, which are part of the key. Only
+// analyses that succeeded are shared; a font whose analysis failed is analysed again by the
+// next collection that asks, and fails the same way there; so is a font whose record every
+// collection that had it has dropped. Safe for use by many threads.
+class TPDFSharedFontRecords {
+public:
+    struct TKey {
+        int ObjNum = 0;
+        int Flags = 0;
+        const void* SystemFonts = nullptr;
+        bool operator==(const TKey& B) const {
+            return ObjNum == B.ObjNum && Flags == B.Flags && SystemFonts == B.SystemFonts;
+        }
+    };
+    struct TEntry;
+    enum class TTake {
+        Done, // the record is there
+        Mine, // nobody has it: the caller analyses the font and must Publish or Release it
+        Busy, // another collection is analysing it
+    };
+    // Never waits. Entry receives the font's place, for Publish and Release.
+    TTake Take(const TKey& Key, std::shared_ptr<TPDFFontCollectionData>& Record,
+               TEntry*& Entry);
+    void Publish(TEntry& Entry, const std::shared_ptr<TPDFFontCollectionData>& Record);
+    // The font taken was not analysed after all.
+    void Release(TEntry& Entry);
+
+    struct TEntry {
+        // Not kept alive from here: a record goes with the last collection that holds it, on
+        // that collection's thread, not with these records at the end of the file.
+        std::weak_ptr<TPDFFontCollectionData> Record;
+        bool Busy = false;
+    };
+
+private:
+    struct THash {
+        size_t operator()(const TKey& K) const {
+            return std::hash<uint64_t>()((uint64_t(uint32_t(K.ObjNum)) << 8 | uint8_t(K.Flags)) ^
+                                         reinterpret_cast<uintptr_t>(K.SystemFonts));
+        }
+    };
+    std::mutex FLock;
+    // Node-based: an entry stays where it is while others join.
+    std::unordered_map<TKey, TEntry, THash> FEntries;
+};
+
 class TPDFFontCollection {
 public:
     TPDFFontCollection();
@@ -264,12 +314,38 @@ public:
     // the machine unless replaced. Not owned; nullptr asks no one.
     TPDFSystemFonts* SystemFonts() const { return FSystemFonts; }
     void SetSystemFonts(TPDFSystemFonts* Value) { FSystemFonts = Value; }
+    // Records shared with the collections of other workers reading the same file; nullptr
+    // (the default) shares nothing.
+    void SetSharedRecords(std::shared_ptr<TPDFSharedFontRecords> Value) {
+        FShared = std::move(Value);
+        FSharedAsked = FSharedFound = 0;
+        FSharingIdle = false;
+    }
+    // The fonts the page being read may select (its font resources), or nullptr. While
+    // another collection analyses the font this one needs, this one analyses one of these
+    // that nobody has yet, instead of waiting.
+    void SetPageFonts(const TPDFDictionary* Fonts) {
+        FPageFonts = Fonts;
+        FHelpFailed.clear();
+    }
 
 private:
     // Analyses a font dictionary, given directly or by reference; ParentDict is the Type0 font
     // when its descendant is analysed. nullptr when RefOrDict leads to no dictionary.
     std::unique_ptr<TPDFFontCollectionData> AnalyseFont(TPDFObject* RefOrDict,
                                                         TPDFDictionary* ParentDict);
+    // AnalyseFont for GetFontData: the record of Ref's font, its object number set.
+    std::shared_ptr<TPDFFontCollectionData> OwnFontData(TPDFIndRef* Ref);
+    // GetFontData's analysis when records are shared: the record another collection made, or
+    // this one's own analysis, published for the others.
+    std::shared_ptr<TPDFFontCollectionData> SharedFontData(TPDFIndRef* Ref);
+    // Analyses a font taken from the shared records (at Entry) and publishes the record.
+    std::shared_ptr<TPDFFontCollectionData> AnalyseShared(TPDFIndRef* Ref,
+                                                          TPDFSharedFontRecords::TEntry& Entry);
+    // Analyses one font of the page that no collection has or is analysing; false when there
+    // is none.
+    bool HelpWithPageFont();
+    TPDFSharedFontRecords::TKey SharedKey(int ObjNum) const;
     TPDFObject* ResolveObject(TPDFObject* Obj) const;
     // A dictionary value, resolved; Via receives the reference it was reached through.
     TPDFObject* Value(const TPDFDictionary* Dict, std::string_view Key,
@@ -331,7 +407,9 @@ private:
 
     std::vector<int> FMapObjNum;
     std::vector<int> FMapIndex;
-    std::vector<std::unique_ptr<TPDFFontCollectionData>> FFontData;
+    // Shared with the other collections of TPDFSharedFontRecords: a record is not changed
+    // once it is here.
+    std::vector<std::shared_ptr<TPDFFontCollectionData>> FFontData;
     TPDFFindObjectEvent FOnFindObject;
     TPDFCryptStreamEvent FOnDecrypt;
     TPDFCryptStreamEvent FOnEncrypt;
@@ -339,6 +417,16 @@ private:
     bool FInstallFonts = false;
     bool FUsingTextFunnel = false;
     TPDFSystemFonts* FSystemFonts;
+    std::shared_ptr<TPDFSharedFontRecords> FShared;
+    const TPDFDictionary* FPageFonts = nullptr;
+    // The page's fonts whose analysis failed while helping.
+    std::vector<int> FHelpFailed;
+    // Fonts looked for in the shared records, and found there; after cSharedTrial with less
+    // than one in eight found, they are no longer asked.
+    static constexpr int cSharedTrial = 64;
+    int FSharedAsked = 0;
+    int FSharedFound = 0;
+    bool FSharingIdle = false;
 };
 
 } // namespace Orvane

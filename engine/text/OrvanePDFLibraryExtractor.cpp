@@ -1081,6 +1081,13 @@ std::u16string TPDFExtractor::ExtractTextW(std::string_view S, int Options) {
     FontColor = "#000000";
     FResFont =
         PDFCast<TPDFDictionary>(ResolveObject(FResourcesDict->FindValueByKeyName("Font", false)));
+    // Other workers' fonts: while one of them analyses a font this page needs, this page's
+    // other fonts are analysed here meanwhile.
+    struct TPageFonts {
+        TPDFFontCollection& FontCol;
+        ~TPageFonts() { FontCol.SetPageFonts(nullptr); }
+    } PageFonts{*FFontCol};
+    FFontCol->SetPageFonts(FResFont);
     TPDFTextInterpreter Interpreter(*this, S, Options, Result);
     try {
         Interpreter.Run();

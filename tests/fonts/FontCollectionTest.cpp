@@ -1120,3 +1120,66 @@ TEST(FontCollection, EqualTablesAreSharedAndUnequalOnesKeptApart) {
     EXPECT_EQ(Narrow(Doc.Show(11, "AB")), Narrow(u"A\u03B1"));
     EXPECT_EQ(Narrow(Doc.Show(10, "AB")), "AB");
 }
+
+// Collections of several workers reading one file share the records they make: a record made
+// by one is the record the others use, a failed analysis is not shared, and a collection
+// whose font is being analysed elsewhere analyses another font of its page meanwhile.
+TEST(SharedFontRecords, RecordsMadeOnceAndFailuresNotShared) {
+    auto Shared = std::make_shared<TPDFSharedFontRecords>();
+    const auto Fill = [](TFontDoc& Doc) {
+        Doc.Fonts.SetInstallFonts(true);
+        Doc.Add(10, "<< /Subtype /Type1 /BaseFont /OrvSans /Encoding << /Differences "
+                    "[65 /alpha] >> >>");
+        Doc.Add(11, "<< /Subtype /Type1 /BaseFont /OrvSerif >>");
+        Doc.Add(12, "<< /Subtype /Type1 /BaseFont /OrvMono >>");
+        Doc.Add(20, "<< /F1 10 0 R /F2 11 0 R /F3 12 0 R >>");
+        Doc.Failing.insert(12);
+    };
+    TFontDoc Alone, A, B;
+    Fill(Alone);
+    Fill(A);
+    Fill(B);
+    A.Fonts.SetSharedRecords(Shared);
+    B.Fonts.SetSharedRecords(Shared);
+
+    A.Select(10);
+    const TPDFFontCollectionData* Made = &A.Data();
+    B.Select(10);
+    EXPECT_EQ(&B.Data(), Made) << "the record is shared, not made again";
+    EXPECT_EQ(B.Lookups[10], 0) << "the font dictionary was not even read";
+    EXPECT_EQ(Narrow(B.Text("AB")), Narrow(Alone.Show(10, "AB")));
+
+    EXPECT_THROW(A.Select(12), EPDFError);
+    EXPECT_THROW(B.Select(12), EPDFError);
+    EXPECT_EQ(B.Lookups[12], 1) << "a failed analysis is done again where the font is needed";
+
+    // Font 11 is being analysed by some other collection: C analyses another font of its
+    // page (10 is had by the others, 12 fails, so none is left) and then 11 itself.
+    TFontDoc C;
+    Fill(C);
+    C.Fonts.SetSharedRecords(Shared);
+    std::shared_ptr<TPDFFontCollectionData> Record;
+    TPDFSharedFontRecords::TEntry* Busy = nullptr;
+    ASSERT_EQ(Shared->Take({11, 1, nullptr}, Record, Busy), TPDFSharedFontRecords::TTake::Mine);
+    C.Fonts.SetPageFonts(PDFCast<TPDFDictionary>(C.Objects[20]));
+    C.Select(11);
+    EXPECT_EQ(Narrow(C.Text("AB")), Narrow(Alone.Show(11, "AB")));
+    EXPECT_EQ(C.Lookups[12], 1) << "the failing page font was tried while waiting";
+    Shared->Release(*Busy);
+
+    // A collection with fonts of its own to spare analyses one of them instead.
+    TFontDoc D;
+    Fill(D);
+    D.Add(13, "<< /Subtype /Type1 /BaseFont /OrvSlab >>");
+    D.Add(21, "<< /F1 11 0 R /F4 13 0 R >>");
+    auto Fresh = std::make_shared<TPDFSharedFontRecords>();
+    D.Fonts.SetSharedRecords(Fresh);
+    ASSERT_EQ(Fresh->Take({11, 1, nullptr}, Record, Busy), TPDFSharedFontRecords::TTake::Mine);
+    D.Fonts.SetPageFonts(PDFCast<TPDFDictionary>(D.Objects[21]));
+    D.Select(11);
+    EXPECT_EQ(Fresh->Take({13, 1, nullptr}, Record, Busy), TPDFSharedFontRecords::TTake::Done)
+        << "font 13 was analysed and shared while 11 was busy";
+    EXPECT_EQ(Narrow(D.Text("AB")), Narrow(Alone.Show(11, "AB")));
+    D.Select(13);
+    EXPECT_EQ(D.Lookups[13], 1) << "and kept: selecting it reads nothing more";
+}
