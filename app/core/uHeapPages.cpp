@@ -38,6 +38,17 @@ void Keep(void* Block) {
                                           std::memory_order_relaxed));
 }
 
+// The heap's first large page, from Start (where the heap's next block would be) to Next, was
+// touched in small pages before it could be advised, so every other page of it would come in
+// small ones too, a fault each; and the heap hands out its lowest free bytes first. A block
+// that reaches to Next is taken and kept for good: touched only at its two ends, it costs
+// address space, and the work's allocations begin in the next large page, which the first of
+// them maps whole.
+void SkipFirstLargePage(uintptr_t Start, uintptr_t Next) {
+    if (Start >= Next || Next - Start <= 4 * cChunkHeader) return;
+    if (void* Filler = std::malloc(Next - Start - 2 * cChunkHeader)) Keep(Filler);
+}
+
 } // namespace
 
 void UseLargeHeapPages() {
@@ -56,17 +67,10 @@ void UseLargeHeapPages() {
     if (To <= From) return;
     auto* Begin = reinterpret_cast<void*>(From);
     if (madvise(Begin, To - From, MADV_HUGEPAGE) != 0) return;
-    const auto Start = reinterpret_cast<uintptr_t>(static_cast<void*>(Block));
-    // The block's own header and the one after it were written in small pages: below the
-    // advised part, and in its first large page. The heap hands out its lowest free bytes
-    // first, so the work would start there, a fault every 4 KiB. A block that reaches to the
-    // end of that first large page is taken and kept for good: touched only at its two ends,
-    // it costs address space, and the work's allocations begin in the next large page, which
-    // the first of them maps whole.
+    // The block's own header and the one after it were written in small pages, below the
+    // advised part and in its first large page.
     const uintptr_t Next = From + cLargePage;
-    if (Start < Next && Next < To && Next - Start > 4 * cChunkHeader) {
-        if (void* Filler = std::malloc(Next - Start - 2 * cChunkHeader)) Keep(Filler);
-    }
+    if (Next < To) SkipFirstLargePage(reinterpret_cast<uintptr_t>(static_cast<void*>(Block)), Next);
 }
 
 void AdviseThreadHeapLargePages() {
@@ -78,15 +82,8 @@ void AdviseThreadHeapLargePages() {
     std::free(Probe);
     auto* Begin = reinterpret_cast<void*>(Reserve);
     if (madvise(Begin, cThreadHeapReserve, MADV_HUGEPAGE) != 0) return;
-    // The heap's first large page was touched in small ones before the advice (the heap's own
-    // header lies there), so every other page of it would come in small ones too, a fault
-    // each. A block that fills it to its end is taken and kept for good: touched only at its
-    // two ends, it costs address space, and the work's allocations begin in the next large
-    // page, which the first of them maps whole.
-    const uintptr_t Next = Reserve + cLargePage;
-    if (At < Next && Next - At > 4 * cChunkHeader) {
-        if (void* Filler = std::malloc(Next - At - 2 * cChunkHeader)) Keep(Filler);
-    }
+    // The heap's own header lies in its first large page.
+    SkipFirstLargePage(At, Reserve + cLargePage);
 }
 
 #else

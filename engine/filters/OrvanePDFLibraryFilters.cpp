@@ -43,39 +43,6 @@ struct TDecompressorFree {
     void operator()(libdeflate_decompressor* D) const { libdeflate_free_decompressor(D); }
 };
 
-// libdeflate decodes a whole zlib stream about three times as fast as zlib's streaming
-// inflate, and content streams are the one cost every page has. It only answers for complete,
-// valid streams (checksum included) that fit in AMax; false sends everything else (truncated
-// or corrupt data, a preset dictionary, output beyond the cap) to zlib, whose rules for
-// damaged data decide what is kept. For valid data both give the same bytes.
-bool FastInflate(std::string_view AData, size_t AMax, std::string& Out) {
-    thread_local std::unique_ptr<libdeflate_decompressor, TDecompressorFree> Decompressor(
-        libdeflate_alloc_decompressor());
-    // Kept per thread and only ever lengthened, so its pages are touched once, not per stream.
-    thread_local std::string Scratch;
-    if (!Decompressor) return false;
-    const size_t Limit = std::min(AMax, cFastInflateMax);
-    size_t Room =
-        std::min(std::max<size_t>(size_t(64) << 10, std::min(AData.size(), Limit / 8) * 8), Limit);
-    bool Done = false;
-    for (;;) {
-        if (Scratch.size() < Room) Scratch.resize(Room);
-        size_t Used = 0;
-        size_t Produced = 0;
-        const libdeflate_result R = libdeflate_zlib_decompress_ex(
-            Decompressor.get(), AData.data(), AData.size(), Scratch.data(), Room, &Used, &Produced);
-        if (R == LIBDEFLATE_SUCCESS) {
-            Out.assign(Scratch.data(), Produced);
-            Done = true;
-            break;
-        }
-        if (R != LIBDEFLATE_INSUFFICIENT_SPACE || Room >= Limit) break;
-        Room = std::min(Room * 2, Limit);
-    }
-    if (Scratch.size() > cFastScratchKeep) std::string().swap(Scratch);
-    return Done;
-}
-
 std::string Inflate(std::string_view AData, size_t AMax) {
     if (AData.empty() || AMax == 0) return {};
     // A cap below the stored size asks for a beginning only (a font program's clear text):
@@ -83,7 +50,7 @@ std::string Inflate(std::string_view AData, size_t AMax) {
     // nothing before zlib did it again.
     if (AMax >= AData.size()) {
         std::string Fast;
-        if (FastInflate(AData, AMax, Fast)) return Fast;
+        if (InflateComplete(AData, AMax, Fast)) return Fast;
     }
     z_stream Z{};
     if (inflateInit(&Z) != Z_OK) return {};
@@ -226,6 +193,39 @@ size_t RowBytes(int64_t ABitsPerPixel, int64_t AColumns, size_t ADataSize) {
 }
 
 } // namespace
+
+// libdeflate decodes a whole zlib stream about three times as fast as zlib's streaming
+// inflate, and content streams are the one cost every page has. It only answers for complete,
+// valid streams (checksum included) that fit in AMax; false sends everything else (truncated
+// or corrupt data, a preset dictionary, output beyond the cap) to zlib, whose rules for
+// damaged data decide what is kept. For valid data both give the same bytes.
+bool InflateComplete(std::string_view AData, size_t AMax, std::string& Out) {
+    thread_local std::unique_ptr<libdeflate_decompressor, TDecompressorFree> Decompressor(
+        libdeflate_alloc_decompressor());
+    // Kept per thread and only ever lengthened, so its pages are touched once, not per stream.
+    thread_local std::string Scratch;
+    if (!Decompressor) return false;
+    const size_t Limit = std::min(AMax, cFastInflateMax);
+    size_t Room =
+        std::min(std::max<size_t>(size_t(64) << 10, std::min(AData.size(), Limit / 8) * 8), Limit);
+    bool Done = false;
+    for (;;) {
+        if (Scratch.size() < Room) Scratch.resize(Room);
+        size_t Used = 0;
+        size_t Produced = 0;
+        const libdeflate_result R = libdeflate_zlib_decompress_ex(
+            Decompressor.get(), AData.data(), AData.size(), Scratch.data(), Room, &Used, &Produced);
+        if (R == LIBDEFLATE_SUCCESS) {
+            Out.assign(Scratch.data(), Produced);
+            Done = true;
+            break;
+        }
+        if (R != LIBDEFLATE_INSUFFICIENT_SPACE || Room >= Limit) break;
+        Room = std::min(Room * 2, Limit);
+    }
+    if (Scratch.size() > cFastScratchKeep) std::string().swap(Scratch);
+    return Done;
+}
 
 std::string FlateDecode(std::string_view AData, int64_t AMaxSize) {
     try {

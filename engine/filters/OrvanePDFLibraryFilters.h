@@ -37,6 +37,11 @@ struct TPDFLZWParms : TPDFFlateParms {};
 // zlib header yields nothing, as does a zlib failure other than bad data.
 std::string FlateDecode(std::string_view AData, int64_t AMaxSize = cMaxDecodedStreamSize);
 
+// Inflates a complete, valid zlib stream whose output fits in AMax (at most 16 MiB) into Out,
+// in one call and several times as fast as FlateDecode's streaming; false, with Out left as
+// it was, for anything else (truncated or corrupt data, a preset dictionary, more output).
+bool InflateComplete(std::string_view AData, size_t AMax, std::string& Out);
+
 // Inflates, then undoes the predictor named in AParms (see PDFApplyPredictor).
 std::string FlateDecode(std::string_view AData, const TPDFFlateParms& AParms,
                         int64_t AMaxSize = cMaxDecodedStreamSize);

@@ -241,7 +241,12 @@ public:
             return ObjNum == B.ObjNum && Flags == B.Flags && SystemFonts == B.SystemFonts;
         }
     };
-    struct TEntry;
+    struct TEntry {
+        // Not kept alive from here: a record goes with the last collection that holds it, on
+        // that collection's thread, not with these records at the end of the file.
+        std::weak_ptr<TPDFFontCollectionData> Record;
+        bool Busy = false;
+    };
     enum class TTake {
         Done, // the record is there
         Mine, // nobody has it: the caller analyses the font and must Publish or Release it
@@ -253,13 +258,6 @@ public:
     void Publish(TEntry& Entry, const std::shared_ptr<TPDFFontCollectionData>& Record);
     // The font taken was not analysed after all.
     void Release(TEntry& Entry);
-
-    struct TEntry {
-        // Not kept alive from here: a record goes with the last collection that holds it, on
-        // that collection's thread, not with these records at the end of the file.
-        std::weak_ptr<TPDFFontCollectionData> Record;
-        bool Busy = false;
-    };
 
 private:
     struct THash {

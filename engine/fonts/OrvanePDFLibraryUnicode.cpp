@@ -19,14 +19,13 @@ const std::string& GlyphListBlock() {
 namespace {
 
 // Where each first character's records lie in the block, so a name is found by halving instead
-// of by a walk through its group (some groups hold hundreds of names). Made once per process,
-// by the same walk the lookup would make: it stops where that walk would.
+// of by a walk through its group (some groups hold hundreds of names): the records are sorted
+// by name. Made once per process by a walk through each group that stops where a damaged
+// record or the next group begins.
 struct TGlyphListIndex {
     // Record positions, the groups one after the other; group G is [Start[G], Start[G + 1]).
     std::vector<uint32_t> Records;
     std::array<uint32_t, cGlyphListLastChar - cGlyphListFirstChar + 2> Start{};
-    // A group whose names are not in strictly rising order is walked as before.
-    std::array<bool, cGlyphListLastChar - cGlyphListFirstChar + 1> Sorted{};
 };
 
 std::string_view RecordName(const std::string& Block, uint32_t Pos) {
@@ -42,7 +41,6 @@ const TGlyphListIndex& GlyphListIndex() {
         for (int First = cGlyphListFirstChar; First <= cGlyphListLastChar; ++First) {
             const size_t G = static_cast<size_t>(First - cGlyphListFirstChar);
             Index.Start[G] = static_cast<uint32_t>(Index.Records.size());
-            Index.Sorted[G] = true;
             if (Size < static_cast<size_t>(cGlyphListHeaderSize)) continue;
             size_t Pos = Byte(3 * G) | (Byte(3 * G + 1) << 8) | (Byte(3 * G + 2) << 16);
             if (Pos == 0) continue;
@@ -51,11 +49,7 @@ const TGlyphListIndex& GlyphListIndex() {
                 const size_t Length = Byte(Pos);
                 if (Length == 0 || Pos + 1 + Length + 2 > Size) break;
                 if (Byte(Pos + 1) != First) break;
-                const auto At = static_cast<uint32_t>(Pos);
-                if (Index.Records.size() > Index.Start[G] &&
-                    !(RecordName(Block, Index.Records.back()) < RecordName(Block, At)))
-                    Index.Sorted[G] = false;
-                Index.Records.push_back(At);
+                Index.Records.push_back(static_cast<uint32_t>(Pos));
                 Pos += 1 + Length + 2;
             }
         }
@@ -81,16 +75,10 @@ uint16_t GlyphNameToUnicode(std::string_view Name) {
         return static_cast<uint16_t>(static_cast<uint8_t>(Block[After]) |
                                      (static_cast<uint8_t>(Block[After + 1]) << 8));
     };
-    if (Index.Sorted[G]) {
-        // The first record not below the name: the one a walk would have stopped at.
-        const auto It = std::lower_bound(Begin, End, Name, [&](uint32_t Pos, std::string_view N) {
-            return RecordName(Block, Pos) < N;
-        });
-        return It != End && RecordName(Block, *It) == Name ? Value(*It) : 0;
-    }
-    for (auto It = Begin; It != End; ++It)
-        if (RecordName(Block, *It) == Name) return Value(*It);
-    return 0;
+    const auto It = std::lower_bound(Begin, End, Name, [&](uint32_t Pos, std::string_view N) {
+        return RecordName(Block, Pos) < N;
+    });
+    return It != End && RecordName(Block, *It) == Name ? Value(*It) : 0;
 }
 
 void NamesToDisplay(const TPDFCharsetNames& Names, TPDFCharsetWide& Display) {
