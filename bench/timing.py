@@ -3,12 +3,18 @@
 RUNS rounds, the tools interleaved so that drift of a shared machine hits them alike), and
 prints the median wall time as pages per second, our ratio to the fastest peer with one and
 with two workers, our peak resident memory, the 1,000 -> 2,000 page scaling and the bare
-inflate floor of the page content streams, timed in the same rounds as the tools."""
+inflate floor of the page content streams, timed in the same rounds as the tools.
+
+The floor is timed two ways. As a command (bench/floor, given the streams' raw bytes): started,
+reading and inflating as a converter must, so that its wall time and the tools' are alike; the
+ratios in the table are against it. And inside this script, the bytes already in memory: no
+process start, no read, the lower figure; the ratios against it are printed under the table."""
 import argparse
 import base64
 import json
 import os
 import statistics
+import struct
 import subprocess
 import tempfile
 import time
@@ -78,10 +84,19 @@ def inflate_once(pieces):
     return time.perf_counter() - start
 
 
+def write_pieces(pieces, path):
+    """The pieces for the floor command: each behind its length, four bytes little-endian."""
+    with open(path, "wb") as out:
+        for p in pieces:
+            out.write(struct.pack("<I", len(p)))
+            out.write(p)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--pdf2text", required=True)
+    ap.add_argument("--floor", required=True, help="the inflate-floor command (bench/floor)")
     ap.add_argument("files", nargs="+")
     a = ap.parse_args()
     ours = ["pdf2text-j1", "pdf2text-j2"]
@@ -103,26 +118,31 @@ def main():
         codes = set()
         pieces = floor_pieces(f)
         floors = []
-        for r in range(a.runs + 1):
-            for t, mk in tools.items():
-                wall, mb, code = run_once(mk(f), t in ours and r == 1)
-                if r == 0:
-                    continue  # warm-up
-                times[t].append(wall)
-                if t in ours:
-                    rss[t] = max(rss[t], mb)
-                    codes.add(code)
-            # The floor is timed in the same rounds as the tools, so that a slower spell of
-            # the shared machine weighs on both sides of the ratio alike.
-            took = inflate_once(pieces)
-            if r > 0 and pieces:
-                floors.append(took)
+        floor_cmds = []
+        with tempfile.NamedTemporaryFile(suffix=".pieces") as piece_file:
+            write_pieces(pieces, piece_file.name)
+            for r in range(a.runs + 1):
+                for t, mk in tools.items():
+                    wall, mb, code = run_once(mk(f), t in ours and r == 1)
+                    if r == 0:
+                        continue  # warm-up
+                    times[t].append(wall)
+                    if t in ours:
+                        rss[t] = max(rss[t], mb)
+                        codes.add(code)
+                # The floor is timed in the same rounds as the tools, so that a slower spell of
+                # the shared machine weighs on both sides of the ratio alike.
+                wall, _, _ = run_once([a.floor, piece_file.name], False)
+                took = inflate_once(pieces)
+                if r > 0 and pieces:
+                    floor_cmds.append(wall)
+                    floors.append(took)
         med = {t: statistics.median(v) for t, v in times.items()}
         pps = {t: pages / med[t] if med[t] > 0 else 0 for t in tools}
         fastest_peer = max(pps["pdftotext"], pps["mutool"])
         ratio = {t: pps[t] / fastest_peer if fastest_peer else 0 for t in ours}
-        floor = statistics.median(floors) if floors else 0.0
-        floor_best = min(floors) if floors else 0.0
+        floor = statistics.median(floor_cmds) if floor_cmds else 0.0
+        inner = statistics.median(floors) if floors else 0.0
         times_of[os.path.basename(f)] = med
         print("%-30s %5d %8.0f %8.0f %9.0f %7.0f %5.2fx %5.2fx %6.1f %6.1f %5.1fx %5.1fx%s" % (
             os.path.basename(f)[:30], pages, pps["pdf2text-j1"], pps["pdf2text-j2"],
@@ -131,14 +151,16 @@ def main():
             med["pdf2text-j1"] / floor if floor > 0 else 0,
             med["pdf2text-j2"] / floor if floor > 0 else 0,
             "" if codes <= {0} else "  (pdf2text exit %s)" % sorted(codes)))
-        floor_lines.append("floor %s: median %.2f ms, best %.2f ms; against the best: "
-                           "%.1fx (j1) / %.1fx (j2)" % (
-                               os.path.basename(f)[:30], floor * 1000, floor_best * 1000,
-                               med["pdf2text-j1"] / floor_best if floor_best > 0 else 0,
-                               med["pdf2text-j2"] / floor_best if floor_best > 0 else 0))
+        floor_lines.append("floor %s: command %.2f ms (best %.2f); in-process %.2f ms (best %.2f), "
+                           "ours against it %.1fx (j1) / %.1fx (j2)" % (
+                               os.path.basename(f)[:30], floor * 1000,
+                               min(floor_cmds) * 1000 if floor_cmds else 0, inner * 1000,
+                               min(floors) * 1000 if floors else 0,
+                               med["pdf2text-j1"] / inner if inner > 0 else 0,
+                               med["pdf2text-j2"] / inner if inner > 0 else 0))
     print("(pages/s from the median wall time of %d runs; r = ours / fastest peer; MB = our peak "
-          "resident memory; fl = our time / bare inflate of the page content streams, its "
-          "median over the same rounds)" % a.runs)
+          "resident memory; fl = our time / the floor command's, a bare zlib inflate of the "
+          "page content streams, its median over the same rounds)" % a.runs)
     for line in floor_lines:
         print(line)
     for kind in ("text-%d.pdf", "text-%d-objstm.pdf"):
