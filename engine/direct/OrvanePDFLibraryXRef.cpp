@@ -52,6 +52,19 @@ int64_t StrToInt64Def(std::string_view S, int64_t ADefault) {
     return Negative ? -static_cast<int64_t>(V) : static_cast<int64_t>(V);
 }
 
+// Exactly Count (at most 18) decimal digits at P as a number; false when any is not a digit.
+// The fields of nearly every table entry, without the general reading's sign and checks.
+inline bool FixedDigits(const char* P, int Count, int64_t& Value) {
+    int64_t V = 0;
+    for (int I = 0; I < Count; ++I) {
+        const auto D = static_cast<unsigned>(P[I] - '0');
+        if (D > 9) return false;
+        V = V * 10 + static_cast<int64_t>(D);
+    }
+    Value = V;
+    return true;
+}
+
 // A run of digits as a non-negative 32-bit number; ADefault when empty or too large.
 int64_t DigitsToInt32Def(std::string_view S, int64_t ADefault) {
     if (S.empty()) return ADefault;
@@ -470,11 +483,19 @@ bool TPDFXRefReader::ReadTable(int64_t P, TSectionLinks& Links) {
             const int64_t Number = First + J;
             if (Number > std::numeric_limits<int32_t>::max()) break;
             const std::string_view D(Data);
-            const int64_t Offset = StrToInt64Def(D.substr(K, 10), 0);
-            const int64_t Gen = StrToInt64Def(D.substr(K + 11, 5), 0);
+            int64_t Offset, Gen;
+            if (!FixedDigits(D.data() + K, 10, Offset) || !FixedDigits(D.data() + K + 11, 5, Gen)) {
+                Offset = StrToInt64Def(D.substr(K, 10), 0);
+                Gen = StrToInt64Def(D.substr(K + 11, 5), 0);
+            }
             ReportItem(Number, Offset, Gen, D[K + 17]);
             K += 18;
-            while (Ensure(K + 1) && (Data[K] == ' ' || Data[K] == '\n' || Data[K] == '\r')) ++K;
+            // The usual two bytes of line end, looked at without asking for more data first.
+            const auto Blank = [](char C) { return C == ' ' || C == '\n' || C == '\r'; };
+            if (K + 2 < Data.size() && Blank(Data[K]) && Blank(Data[K + 1]) && !Blank(Data[K + 2]))
+                K += 2;
+            else
+                while (Ensure(K + 1) && Blank(Data[K])) ++K;
         }
         P = Base + static_cast<int64_t>(K);
     }

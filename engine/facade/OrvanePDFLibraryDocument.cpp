@@ -735,12 +735,37 @@ void TPDFDocument::BuildIndObjList() {
     for (size_t I = 0; I < FXRefTable.size(); ++I)
         if (FXRefTable[I].InUse)
             Keys.push_back({FXRefTable[I].ObjPos, static_cast<int>(I), FXRefTable[I].ObjNum});
-    std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& B) {
-        if (A.Offset != B.Offset) return A.Offset < B.Offset;
-        if ((A.Entry < 0) != (B.Entry < 0)) return A.Entry < 0;
-        if (A.Entry < 0) return false;
-        return A.ObjNum < B.ObjNum;
+    // The order as one integer where offsets fit 32 bits and numbers are not negative, as in
+    // any file below 4 GiB: offset above, then sections before objects, then the number.
+    const bool Packable = std::all_of(Keys.begin(), Keys.end(), [](const TKey& K) {
+        return K.Offset >= 0 && K.Offset <= INT64_C(0xFFFFFFFF) && K.ObjNum >= 0;
     });
+    if (Packable) {
+        struct TPacked {
+            uint64_t Key;
+            int Entry;
+        };
+        std::vector<TPacked> Packed;
+        Packed.reserve(Keys.size());
+        for (const TKey& K : Keys) {
+            const uint64_t Low =
+                K.Entry < 0 ? 0 : (uint64_t(1) << 31) | static_cast<uint32_t>(K.ObjNum);
+            Packed.push_back({(static_cast<uint64_t>(K.Offset) << 32) | Low, K.Entry});
+        }
+        RadixSortStable(Packed, [](const TPacked& P) { return P.Key; });
+        for (size_t I = 0; I < Keys.size(); ++I) {
+            const int Entry = Packed[I].Entry;
+            Keys[I] = {static_cast<int64_t>(Packed[I].Key >> 32), Entry,
+                       Entry < 0 ? 0 : FXRefTable[static_cast<size_t>(Entry)].ObjNum};
+        }
+    } else {
+        std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& B) {
+            if (A.Offset != B.Offset) return A.Offset < B.Offset;
+            if ((A.Entry < 0) != (B.Entry < 0)) return A.Entry < 0;
+            if (A.Entry < 0) return false;
+            return A.ObjNum < B.ObjNum;
+        });
+    }
 
     FIndObjList.clear();
     const int64_t Size = SourceSize();
@@ -767,7 +792,8 @@ void TPDFDocument::SortIndObjIndex() {
         Order[I] = (static_cast<uint64_t>(Num) << 32) | (0xFFFFFFFFu - static_cast<uint32_t>(I));
     }
     // A table read in one section comes in order already.
-    if (!std::is_sorted(Order.begin(), Order.end())) std::sort(Order.begin(), Order.end());
+    if (!std::is_sorted(Order.begin(), Order.end()))
+        RadixSortStable(Order, [](uint64_t Key) { return Key; });
     FIndObjIndex.resize(N);
     FIndObjKey.resize(N);
     for (size_t I = 0; I < N; ++I) {

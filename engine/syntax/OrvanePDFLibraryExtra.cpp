@@ -805,7 +805,11 @@ void TBVDSortedInt64List::Sort() {
     // that costs one pass, sorting them anyway a good part of opening a large file.
     const auto First = FValues.begin();
     const auto Last = First + FValueCount;
-    if (!std::is_sorted(First, Last)) std::sort(First, Last);
+    if (std::is_sorted(First, Last)) return;
+    FValues.resize(static_cast<size_t>(FValueCount));
+    // The sign bit flipped, unsigned order is signed order.
+    RadixSortStable(FValues,
+                    [](int64_t V) { return static_cast<uint64_t>(V) ^ (uint64_t(1) << 63); });
 }
 
 int64_t TBVDSortedInt64List::GetNextNum(int64_t Value) const {

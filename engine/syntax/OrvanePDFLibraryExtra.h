@@ -3,6 +3,7 @@
 // stream every PDF is read through.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -226,6 +227,37 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 // Integer containers
+
+// Sorts Items by the unsigned 64-bit key KeyOf gives each, stably: items with equal keys keep
+// their order. A byte of the key at a time, and only the bytes in which the keys differ (the
+// offsets and numbers of a cross-reference table use three or four), so opening a file with
+// thousands of objects costs a few passes over them instead of a comparison sort.
+template <typename T, typename TKeyOf> void RadixSortStable(std::vector<T>& Items, TKeyOf KeyOf) {
+    const size_t N = Items.size();
+    if (N < 2) return;
+    std::array<std::array<size_t, 256>, 8> Counts{};
+    for (const T& Item : Items) {
+        const uint64_t Key = KeyOf(Item);
+        for (size_t B = 0; B < 8; ++B) ++Counts[B][(Key >> (8 * B)) & 0xFF];
+    }
+    std::vector<T> Other(N);
+    T* From = Items.data();
+    T* To = Other.data();
+    for (size_t B = 0; B < 8; ++B) {
+        std::array<size_t, 256>& Starts = Counts[B];
+        if (Starts[(KeyOf(From[0]) >> (8 * B)) & 0xFF] == N) continue; // one value: no move
+        size_t Sum = 0;
+        for (size_t& C : Starts) {
+            const size_t Count = C;
+            C = Sum;
+            Sum += Count;
+        }
+        for (size_t I = 0; I < N; ++I) To[Starts[(KeyOf(From[I]) >> (8 * B)) & 0xFF]++] = From[I];
+        std::swap(From, To);
+    }
+    if (From != Items.data())
+        for (size_t I = 0; I < N; ++I) Items[I] = From[I];
+}
 
 // 64-bit numbers filled unsorted, sorted once, then queried many times.
 class TBVDSortedInt64List {

@@ -394,6 +394,46 @@ TEST(SortedInt64List, SortsAscendingAtAnySize) {
     }
 }
 
+TEST(SortedInt64List, AddingAfterASortAndSortingAgainKeepsEveryValue) {
+    TBVDSortedInt64List List;
+    for (int64_t V = 3000; V > 0; --V) List.Add(V * 7 % 3001);
+    List.Sort();
+    for (int64_t V = 0; V < 1500; ++V) List.Add(-V);
+    List.Sort();
+    ASSERT_EQ(List.Count(), 4500);
+    for (int I = 1; I < List.Count(); ++I) ASSERT_LE(List.Values(I - 1), List.Values(I)) << I;
+    EXPECT_EQ(List.Values(0), -1499);
+    EXPECT_EQ(List.Values(4499), 3000);
+}
+
+TEST(RadixSortStable, OrdersAsAStableSortDoes) {
+    struct TItem {
+        uint64_t Key;
+        int Order;
+    };
+    // Keys that differ in low bytes only, in high bytes only, in every byte, and not at all.
+    const std::vector<uint64_t> Masks = {0xFF, 0xFF00000000000000ULL, ~0ULL, 0};
+    for (const uint64_t Mask : Masks) {
+        for (const int Count : {0, 1, 2, 300, 5000}) {
+            SCOPED_TRACE(std::to_string(Mask) + " " + std::to_string(Count));
+            std::mt19937_64 Rng(static_cast<uint64_t>(Count) ^ Mask);
+            std::vector<TItem> Items;
+            // Few distinct keys, so that many items share one and their order shows.
+            for (int I = 0; I < Count; ++I)
+                Items.push_back({(Rng() % 37) * 0x0101010101010101ULL & Mask, I});
+            std::vector<TItem> Expected = Items;
+            std::stable_sort(Expected.begin(), Expected.end(),
+                             [](const TItem& A, const TItem& B) { return A.Key < B.Key; });
+            RadixSortStable(Items, [](const TItem& Item) { return Item.Key; });
+            ASSERT_EQ(Items.size(), Expected.size());
+            for (size_t I = 0; I < Items.size(); ++I) {
+                ASSERT_EQ(Items[I].Key, Expected[I].Key) << I;
+                ASSERT_EQ(Items[I].Order, Expected[I].Order) << I;
+            }
+        }
+    }
+}
+
 TEST(SortedUniqueIntegerList, AddUniqueReportsWhetherTheNumberWasNew) {
     TBVDSortedUniqueIntegerList Set;
     EXPECT_TRUE(Set.AddUnique(7));
