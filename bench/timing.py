@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The timing half of bench/run-bench: runs each tool on each file in turn (one warm-up, then
-RUNS rounds, the tools interleaved so that drift of a shared machine hits them alike), and
-prints the median wall time as pages per second, our ratio to the fastest peer with one and
+"""The timing half of bench/run-bench: runs each tool on each file (one warm-up round, then
+RUNS rounds, each over every file and tool, so that drift of a shared machine hits them alike),
+and prints the median wall time as pages per second, our ratio to the fastest peer with one and
 with two workers, our peak resident memory, the 1,000 -> 2,000 page scaling and the bare
 inflate floor of the page content streams, timed in the same rounds as the tools.
 
@@ -111,32 +111,38 @@ def main():
     print("%-30s %5s %8s %8s %9s %7s %6s %6s %6s %6s %6s %6s" % (
         "document", "pages", "ours-j1", "ours-j2", "pdftotext", "mutool", "r-j1", "r-j2",
         "MB-j1", "MB-j2", "fl-j1", "fl-j2"))
-    for f in a.files:
-        pages = page_count(f)
-        times = {t: [] for t in tools}
-        rss = {t: 0.0 for t in ours}
-        codes = set()
-        pieces = floor_pieces(f)
-        floors = []
-        floor_cmds = []
-        with tempfile.NamedTemporaryFile(suffix=".pieces") as piece_file:
-            write_pieces(pieces, piece_file.name)
-            for r in range(a.runs + 1):
+    # Every round goes over every document, so that a slower spell of the shared machine
+    # weighs on all of them alike: the scaling compares two documents, and the ratios a tool
+    # with the floor, each measured in the same minute.
+    docs = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for n, f in enumerate(a.files):
+            pieces = floor_pieces(f)
+            piece_file = os.path.join(tmp, "%d.pieces" % n)
+            write_pieces(pieces, piece_file)
+            docs.append({"file": f, "pages": page_count(f), "pieces": pieces,
+                         "piece_file": piece_file, "times": {t: [] for t in tools},
+                         "rss": {t: 0.0 for t in ours}, "codes": set(), "floors": [],
+                         "floor_cmds": []})
+        for r in range(a.runs + 1):
+            for d in docs:
+                f = d["file"]
                 for t, mk in tools.items():
                     wall, mb, code = run_once(mk(f), t in ours and r == 1)
                     if r == 0:
                         continue  # warm-up
-                    times[t].append(wall)
+                    d["times"][t].append(wall)
                     if t in ours:
-                        rss[t] = max(rss[t], mb)
-                        codes.add(code)
-                # The floor is timed in the same rounds as the tools, so that a slower spell of
-                # the shared machine weighs on both sides of the ratio alike.
-                wall, _, _ = run_once([a.floor, piece_file.name], False)
-                took = inflate_once(pieces)
-                if r > 0 and pieces:
-                    floor_cmds.append(wall)
-                    floors.append(took)
+                        d["rss"][t] = max(d["rss"][t], mb)
+                        d["codes"].add(code)
+                wall, _, _ = run_once([a.floor, d["piece_file"]], False)
+                took = inflate_once(d["pieces"])
+                if r > 0 and d["pieces"]:
+                    d["floor_cmds"].append(wall)
+                    d["floors"].append(took)
+    for d in docs:
+        f, pages, times, rss, codes = d["file"], d["pages"], d["times"], d["rss"], d["codes"]
+        floors, floor_cmds = d["floors"], d["floor_cmds"]
         med = {t: statistics.median(v) for t, v in times.items()}
         pps = {t: pages / med[t] if med[t] > 0 else 0 for t in tools}
         fastest_peer = max(pps["pdftotext"], pps["mutool"])
