@@ -182,12 +182,14 @@ bool TVedadIVIPageSession::BuildPageIndex() {
     // exactly those. Anything else makes the index unusable, and the walk decides.
     TPDFDictionary* Root = FDocument->PagesDict();
     if (!Root) return false;
-    TPDFStructure Temp;
     std::set<int> Seen;
     if (FDocument->PagesRef()) Seen.insert(FDocument->PagesRef()->ObjNum);
     std::vector<std::pair<int, int>> Leaves;
 
-    const auto KidsOf = [&](TPDFDictionary* Node) {
+    // Each node read goes into a structure of its own, gone once the walk is past it: only the
+    // path down to the current node is held, not every page dictionary of the document (tens of
+    // megabytes for a large book, in every worker that opens it).
+    const auto KidsOf = [&](TPDFDictionary* Node, TPDFStructure& Temp) {
         TPDFObject* Kids = Node->FindValueByKeyName("Kids", false);
         if (auto* R = PDFCast<TPDFIndRef>(Kids)) Kids = FDocument->GetObject(R->ObjNum, &Temp);
         return PDFCast<TPDFArray>(Kids);
@@ -195,11 +197,13 @@ bool TVedadIVIPageSession::BuildPageIndex() {
     // Depth counted as the walk counts its path; one short of its limit, to stay clear of it.
     const auto Visit = [&](auto&& Self, TPDFDictionary* Node, int Depth) -> bool {
         if (Depth >= cMaxPageTreeDepth - 2) return false;
-        TPDFArray* Kids = KidsOf(Node);
+        TPDFStructure KidsTemp;
+        TPDFArray* Kids = KidsOf(Node, KidsTemp);
         if (!Kids) return true;
         for (int I = 0; I < Kids->Count(); ++I) {
             auto* Ref = PDFCast<TPDFIndRef>(Kids->GetItem(I));
             if (!Ref || !Seen.insert(Ref->ObjNum).second) return false;
+            TPDFStructure Temp;
             auto* Dict = PDFCast<TPDFDictionary>(FDocument->GetObject(Ref->ObjNum, &Temp));
             if (!Dict) return false;
             const std::string Type = Dict->DictType();

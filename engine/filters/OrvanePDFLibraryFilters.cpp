@@ -203,27 +203,42 @@ bool InflateComplete(std::string_view AData, size_t AMax, std::string& Out) {
     thread_local std::unique_ptr<libdeflate_decompressor, TDecompressorFree> Decompressor(
         libdeflate_alloc_decompressor());
     // Kept per thread and only ever lengthened, so its pages are touched once, not per stream.
-    thread_local std::string Scratch;
+    // Never filled in advance: only the bytes an inflate writes are touched, not the room
+    // guessed for it (eight times the input), and fresh memory is what costs.
+    struct TScratch {
+        std::unique_ptr<char[]> Bytes;
+        size_t Size = 0;
+    };
+    thread_local TScratch Scratch;
     if (!Decompressor) return false;
     const size_t Limit = std::min(AMax, cFastInflateMax);
     size_t Room =
         std::min(std::max<size_t>(size_t(64) << 10, std::min(AData.size(), Limit / 8) * 8), Limit);
     bool Done = false;
     for (;;) {
-        if (Scratch.size() < Room) Scratch.resize(Room);
+        if (Scratch.Size < Room) {
+            Scratch.Bytes.reset();
+            Scratch.Size = 0;
+            Scratch.Bytes.reset(new char[Room]);
+            Scratch.Size = Room;
+        }
         size_t Used = 0;
         size_t Produced = 0;
-        const libdeflate_result R = libdeflate_zlib_decompress_ex(
-            Decompressor.get(), AData.data(), AData.size(), Scratch.data(), Room, &Used, &Produced);
+        const libdeflate_result R =
+            libdeflate_zlib_decompress_ex(Decompressor.get(), AData.data(), AData.size(),
+                                          Scratch.Bytes.get(), Room, &Used, &Produced);
         if (R == LIBDEFLATE_SUCCESS) {
-            Out.assign(Scratch.data(), Produced);
+            Out.assign(Scratch.Bytes.get(), Produced);
             Done = true;
             break;
         }
         if (R != LIBDEFLATE_INSUFFICIENT_SPACE || Room >= Limit) break;
         Room = std::min(Room * 2, Limit);
     }
-    if (Scratch.size() > cFastScratchKeep) std::string().swap(Scratch);
+    if (Scratch.Size > cFastScratchKeep) {
+        Scratch.Bytes.reset();
+        Scratch.Size = 0;
+    }
     return Done;
 }
 

@@ -1097,6 +1097,10 @@ std::u16string TPDFExtractor::ExtractTextW(std::string_view S, int Options) {
     }
     Interpreter.ColorText();
     CleanUp(Result);
+    // Pages of pictures and drawings keep a small part of what was reserved; callers that
+    // hold many pages' texts at once (the workers' chunks) would hold all of it.
+    if (Result.capacity() - Result.size() > 4096 && Result.capacity() / 2 > Result.size())
+        Result.shrink_to_fit();
     return Result;
 }
 
