@@ -217,9 +217,10 @@ bool InflateComplete(std::string_view AData, size_t AMax, std::string& Out) {
     bool Done = false;
     for (;;) {
         if (Scratch.Size < Room) {
+            // The old buffer goes first; should the new one fail, none is left, not a wrong size.
             Scratch.Bytes.reset();
             Scratch.Size = 0;
-            Scratch.Bytes.reset(new char[Room]);
+            Scratch.Bytes = std::make_unique_for_overwrite<char[]>(Room);
             Scratch.Size = Room;
         }
         size_t Used = 0;
