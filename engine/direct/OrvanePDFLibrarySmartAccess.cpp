@@ -55,8 +55,10 @@ bool ReadPlainNumbers(std::string_view Text, std::vector<int64_t>& Numbers) {
         if (C < '0' || C > '9') return false;
         int64_t V = 0;
         const size_t Start = I;
-        while (I < N && Text[I] >= '0' && Text[I] <= '9') V = V * 10 + (Text[I++] - '0');
-        if (I - Start > 9) return false;
+        while (I < N && Text[I] >= '0' && Text[I] <= '9') {
+            if (I - Start == 9) return false;
+            V = V * 10 + (Text[I++] - '0');
+        }
         Numbers.push_back(V);
     }
     return true;
