@@ -312,6 +312,25 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
     } Scope(*this, &Temp);
     TPDFExtractor Extractor(PDFCast<TPDFDictionary>(Resources), FFontCol.get());
     Extractor.SetOnFindObject([this](TPDFIndRef* Ref) { return FindTempObject(Ref); });
+    // What the page shows: its crop box, or its media box when it has none.
+    for (const char* Key : {"CropBox", "MediaBox"}) {
+        TPDFObject* Box = ReadInheritedValue(Page, Key);
+        if (auto* Ref = PDFCast<TPDFIndRef>(Box)) Box = GetObject(Ref->ObjNum, &Temp);
+        auto* Array = PDFCast<TPDFArray>(Box);
+        if (!Array || Array->Count() != 4) continue;
+        double V[4];
+        bool Numbers = true;
+        for (int I = 0; I < 4 && Numbers; ++I) {
+            TPDFObject* Item = Array->GetItem(I);
+            if (auto* Ref = PDFCast<TPDFIndRef>(Item)) Item = GetObject(Ref->ObjNum, &Temp);
+            auto* N = PDFCast<TPDFNumeric>(Item);
+            Numbers = N != nullptr;
+            if (N) V[I] = N->AsDouble();
+        }
+        if (!Numbers) continue;
+        Extractor.SetPageBox(V[0], V[1], V[2], V[3]);
+        break;
+    }
     return Extractor.ExtractTextW(Content, Options);
 }
 

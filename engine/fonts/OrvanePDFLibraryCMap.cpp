@@ -293,6 +293,17 @@ bool SplitPredefinedCodes(const std::string& AnyCIDEncoding, const std::string& 
     return true;
 }
 
+int PredefinedCID(const std::string& AnyCIDEncoding, int Code) {
+    const std::string& CIDEncoding = HorizontalForm(AnyCIDEncoding);
+    if (Code < 0) return -1;
+    if (CIDEncoding == "Identity-H" || CIDEncoding == "Identity-V") return Code;
+    if (CIDEncoding == "90msp-RKSJ-H")
+        return PredefinedCMap(cCMap90mspRKSJH).GetMappingToWord(0, static_cast<uint32_t>(Code));
+    if (CIDEncoding == "90ms-RKSJ-H")
+        return PredefinedCMap(cCMap90msRKSJH).GetMappingToWord(0, static_cast<uint32_t>(Code));
+    return -1;
+}
+
 std::u16string MapPredefinedCode(const std::string& AnyCIDEncoding,
                                  const std::string& CIDSystemInfo, int Code) {
     const std::string& CIDEncoding = HorizontalForm(AnyCIDEncoding);

@@ -139,6 +139,10 @@ bool SplitPredefinedCodes(const std::string& CIDEncoding, const std::string& CID
 std::u16string MapPredefinedCode(const std::string& CIDEncoding, const std::string& CIDSystemInfo,
                                  int Code);
 
+// The CID of one code of a composite font under a predefined encoding (Identity, the RKSJ
+// encodings built in), for its width; -1 when the built-in CMaps do not say.
+int PredefinedCID(const std::string& CIDEncoding, int Code);
+
 // ToUnicode parsing. The decoded text is searched as plain text by keyword; SingleByte tells
 // whether the first code space range has one-byte bounds. Never raises.
 void ParseToUnicode(std::string_view Text, bool& SingleByte, TPDFCMap& Map);

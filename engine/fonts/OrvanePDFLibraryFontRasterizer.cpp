@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -788,6 +789,16 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
             auto* Width =
                 PDFCast<TPDFNumeric>(ResolveObject(WidthsArray->GetItem(static_cast<int>(I))));
             Widths[static_cast<size_t>(Code)] = Width ? Width->AsDouble() : 0;
+        }
+        // A Type 3 font gives its widths in its own glyph space; the record keeps thousandths
+        // of the font size like every other font's, so the text advances by the real width.
+        if (Subtype == "Type3") {
+            double Scale = 0.001;
+            if (auto* Matrix = ValueOf<TPDFArray>(Font, "FontMatrix"))
+                if (auto* A = PDFCast<TPDFNumeric>(ResolveObject(Matrix->GetItem(0))))
+                    Scale = A->AsDouble();
+            if (std::isfinite(Scale) && Scale != 0.001 && std::fabs(Scale) < 1e6)
+                for (double& W : Widths) W *= Scale * 1000;
         }
     }
     TPDFCIDWidths CIDWidths;

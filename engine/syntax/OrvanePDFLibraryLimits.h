@@ -71,4 +71,9 @@ inline constexpr int64_t cMaxPageContentSize = int64_t(32) << 20;
 inline constexpr int64_t cMaxPageContentSize = int64_t(256) << 20;
 #endif
 
+// Graphics states saved by q and not yet restored. Real pages nest a few levels; deeper
+// saves are counted (so their Q's still pair up) but not kept, so a page of a million q's
+// cannot fill memory.
+inline constexpr int cMaxGraphicsStateDepth = 256;
+
 } // namespace Orvane

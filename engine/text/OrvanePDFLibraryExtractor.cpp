@@ -1,5 +1,7 @@
 #include "text/OrvanePDFLibraryExtractor.h"
 
+#include "syntax/OrvanePDFLibraryLimits.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -32,10 +34,10 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
     // together would lose the font selection and with it the page's text.
     for (char S : {'(', '<', '[', ']', '/'}) C[static_cast<uint8_t>(S)] = ccStop;
     // The first bytes of the tokens the interpreter does something with:
-    // strings, arrays and the operators it knows (' " g rg BT ID T*). Every
+    // strings, arrays and the operators it knows (' " g rg BT ID T* cm q Q). Every
     // other token (operands, names, the other operators: most of a page)
     // only joins the token history.
-    for (char A : {'(', '<', '[', '\'', '"', 'g', 'r', 'B', 'I', 'T'})
+    for (char A : {'(', '<', '[', '\'', '"', 'g', 'r', 'B', 'I', 'T', 'c', 'q', 'Q'})
         C[static_cast<uint8_t>(A)] |= ccActs;
     // The first bytes of the tokens that are not cut at the next stop byte.
     for (char O : {'(', '<', '[', ']'}) C[static_cast<uint8_t>(O)] |= ccOpens;
@@ -192,13 +194,6 @@ inline double TokenValue(std::string_view T) {
     return Value;
 }
 
-// A point where the array text gets a U+0020 of its own instead of a
-// space-code byte (fonts with two-byte codes): Begin == End is one space at
-// Begin; Begin < End is a range whose codes get a space between them.
-struct TSpaceMark {
-    size_t Begin;
-    size_t End;
-};
 
 inline bool EndsWithLineBreak(const std::u16string& R) {
     const size_t N = R.size();
@@ -329,6 +324,38 @@ void CleanUp(std::u16string& R) {
 // ---------------------------------------------------------------------------
 // One extraction: the text state, the tokenizer and the operators.
 
+// An affine map as content streams write it, [A B C D E F]: the point (x, y) goes to
+// (x·A + y·C + E, x·B + y·D + F).
+struct TMatrix {
+    double A = 1, B = 0, C = 0, D = 1, E = 0, F = 0;
+};
+
+// L applied first, then R.
+inline TMatrix Concat(const TMatrix& L, const TMatrix& R) {
+    return {L.A * R.A + L.B * R.C,       L.A * R.B + L.B * R.D,
+            L.C * R.A + L.D * R.C,       L.C * R.B + L.D * R.D,
+            L.E * R.A + L.F * R.C + R.E, L.E * R.B + L.F * R.D + R.F};
+}
+
+// Where spaces and line breaks go, in ems of the text on either side of a gap. A gap along
+// the baseline wider than cWordGap is a word break (narrower ones are kerning and letter
+// fitting); a baseline that moves by more than cLineShift is a new line (less is a
+// superscript, a subscript or a logo's lowered letter); a jump back by more than cBackJump
+// starts a new line too (another column, or text placed out of reading order), a smaller
+// one is an overlap that joins the text on either side.
+constexpr double cWordGap = 0.15;
+constexpr double cLineShift = 0.5;
+constexpr double cBackJump = 1.0;
+// Line breaks by the distance the baseline moved: 0.85 ems and more is one, 1.7 and more a
+// paragraph.
+constexpr double cParagraphGap = 1.7;
+// Text drawn again over itself to look bold: the same glyphs, shifted by less than this
+// part of the first glyph's width.
+constexpr double cOverprintShift = 0.2;
+// Runs of at most this many bytes are remembered for that comparison: the overprinted text
+// of real documents is a glyph or a word at a time.
+constexpr size_t cOverprintBytes = 32;
+
 class TPDFTextInterpreter {
 public:
     TPDFTextInterpreter(TPDFExtractor& AExtractor, std::string_view AContent, int AOptions,
@@ -336,6 +363,10 @@ public:
         : FExtractor(AExtractor), FFontCol(*AExtractor.FFontCol), FContent(AContent),
           FPlain(AOptions == 0), FRecords(AOptions == 2), FResult(AResult) {
         FNoFontWidths.fill(750.0);
+        if (AExtractor.FHasPageBox) {
+            FClip = true;
+            FBox = AExtractor.FPageBox;
+        }
     }
 
     void Run() {
@@ -345,7 +376,7 @@ public:
         // Most of a page is tokens that only join the history: operands, names and the
         // operators nothing here acts on. They are cut and recorded right here, with the
         // position and the history's head in registers, written back only around the tokens
-        // that are handled; the pen does not move meanwhile.
+        // that are handled.
         size_t Pos = FPos;
         int Head = FHead;
         for (;;) {
@@ -358,8 +389,6 @@ public:
                     ++Pos;
                 Head = Head == 0 ? 5 : Head - 1;
                 FHistory[static_cast<size_t>(Head)] = std::string_view(P + Start, Pos - Start);
-                FPrevX = FPenX;
-                FPrevY = FPenY;
                 // The white space byte that ended the token needs no second look.
                 Pos += (Ends & ccWhite) != 0;
                 continue;
@@ -367,15 +396,8 @@ public:
             FPos = Pos;
             FHead = Head;
             CutToken(Token);
-            if (!(cByteClass[static_cast<uint8_t>(Token[0])] & ccActs)) {
-                FPrevX = FPenX;
-                FPrevY = FPenY;
+            if (!(cByteClass[static_cast<uint8_t>(Token[0])] & ccActs) || HandleSafely(Token))
                 PushHistory(Token);
-            } else if (HandleSafely(Token)) {
-                FPrevX = FPenX;
-                FPrevY = FPenY;
-                PushHistory(Token);
-            }
             Pos = FPos;
             Head = FHead;
         }
@@ -384,11 +406,25 @@ public:
     }
 
 private:
+    // What a one-byte code shows depends only on the font record, and
+    // records do not change once analysed: each code is asked of the
+    // collection once per font and page, however often the page switches
+    // between its fonts.
+    enum : uint8_t { ckUnknown, ckUnit, ckText };
+    struct TCharCache {
+        const TPDFFontCollectionData* Font = nullptr;
+        std::array<uint8_t, 256> Kind{};
+        // The unit itself (ckUnit) or the index into Texts (ckText).
+        std::array<char16_t, 256> Unit{};
+        std::vector<std::u16string> Texts;
+        // The font's widths by code, read in place while the page shows
+        // text in it; the record keeps them compact.
+        TPDFCharsetWidths Widths;
+    };
+
     // --- tokens -------------------------------------------------------------
 
     // The next token as a view into the content; false when no byte is left.
-    // Inlined into the array loop: it runs once per token, and the call itself
-    // cost as much as the scanning of a short token.
     [[gnu::always_inline]] bool NextToken(std::string_view& Token) {
         const size_t N = FContent.size();
         const char* P = FContent.data();
@@ -451,6 +487,16 @@ private:
         return Token.size() < 2 ? std::string_view() : Token.substr(1, Token.size() - 2);
     }
 
+    // The bytes of a string token, decoded into Scratch when they need decoding.
+    std::string_view StringBytes(std::string_view Token, bool Escaped, std::string& Scratch) {
+        if (Token[0] == '(' && !Escaped) return LiteralBody(Token);
+        if (Token[0] == '(')
+            TPDFStructure::DecodeString(Token, Scratch);
+        else
+            TPDFStructure::DecodeHex(Token, Scratch);
+        return Scratch;
+    }
+
     // h0 is the most recent token, h5 the oldest.
     std::string_view H(int Index) const {
         const int I = FHead + Index;
@@ -462,6 +508,8 @@ private:
     }
     double V(int Index) const { return TokenValue(H(Index)); }
     bool IsNum(int Index) const { return IsNumericToken(H(Index)); }
+    // The six operands of cm and Tm, h5 first.
+    TMatrix MatrixOperands() const { return {V(5), V(4), V(3), V(2), V(1), V(0)}; }
 
     // --- dispatch -----------------------------------------------------------
 
@@ -497,14 +545,21 @@ private:
         if (C == '[') return ReadArray(Token);
         if (Token.size() == 1) {
             switch (C) {
-            case '\'':
             case '"':
+                // aw ac string ": the spacing first, then as the apostrophe.
+                FWordSpacing = IsNum(2) ? V(2) : 0;
+                FCharSpacing = IsNum(1) ? V(1) : 0;
+                [[fallthrough]];
+            case '\'':
+                NextLine();
                 if (FPlain && !EndsWithLineBreak(FResult)) AppendCRLF(FResult);
                 return ShowLastString();
             case 'g': {
                 const double Gray = V(0);
                 return SetFontColor(Gray, Gray, Gray);
             }
+            case 'q': SaveState(); return true;
+            case 'Q': RestoreState(); return true;
             default: return true;
             }
         }
@@ -513,8 +568,18 @@ private:
         case 'r':
             if (Token[1] == 'g') return SetFontColor(V(0), V(1), V(2));
             return true;
+        case 'c':
+            if (Token[1] == 'm') {
+                FCTM = Concat(MatrixOperands(), FCTM);
+                FFrameDirty = true;
+            }
+            return true;
         case 'B':
-            if (Token[1] == 'T') FLineX = FLineY = 0;
+            if (Token[1] == 'T') {
+                FTm = FTlm = TMatrix();
+                FFrameDirty = true;
+                FMove = TMove::Other;
+            }
             return true;
         case 'I':
             if (Token[1] == 'D') SkipInlineImage();
@@ -526,29 +591,23 @@ private:
         case 'f': return SelectFont();
         case 'J': return ShowArrayText();
         case 'j': return ShowLastString();
-        case 'L': FLeading = IsNum(0) ? V(0) * FScale : 0; return true;
-        case 'w': FWordSpacing = IsNum(0) ? V(0) * FScale : 0; return true;
-        case 'c': FCharSpacing = IsNum(0) ? V(0) * FScale : 0; return true;
-        case 'm': SetTextMatrix(); return true;
-        case 'd':
-            FPenX = V(1) * FScale + FLineX;
-            FPenY = V(0) * FScale + FLineY;
-            FLineX = FPenX;
-            FLineY = FPenY;
-            Spacing(TMove::Td);
+        case 'L': FLeading = IsNum(0) ? V(0) : 0; return true;
+        case 'w': FWordSpacing = IsNum(0) ? V(0) : 0; return true;
+        case 'c': FCharSpacing = IsNum(0) ? V(0) : 0; return true;
+        case 'z': FHScale = IsNum(0) ? V(0) / 100 : 1; return true;
+        case 's': FRise = IsNum(0) ? V(0) : 0; return true;
+        case 'm':
+            FTm = FTlm = MatrixOperands();
+            FFrameDirty = true;
+            FMove = TMove::Tm;
             return true;
+        case 'd': MoveLine(V(1), V(0)); return true;
         case 'D':
-            FPenX = V(1) * FScale + FLineX;
-            FLeading = IsNum(0) ? -V(0) * FScale : 0;
-            FPenY = FLineY - FLeading;
-            FLineX = FPenX;
-            FLineY = FPenY;
-            Spacing(TMove::TD);
+            FLeading = IsNum(0) ? -V(0) : 0;
+            MoveLine(V(1), V(0));
             return true;
         case '*':
-            FPenX = FLineX;
-            FPenY = FPenY - FLeading;
-            FLineY = FPenY;
+            NextLine();
             if (FPlain) AppendCRLF(FResult);
             return true;
         default: return true;
@@ -560,6 +619,49 @@ private:
     void SkipInlineImage() {
         const size_t At = FContent.find("EI", FPos);
         FPos = At == std::string_view::npos ? FContent.size() : At;
+    }
+
+    // --- positioning ----------------------------------------------------------
+
+    // Td: the next line starts at (X, Y) from the start of this one, in text space.
+    void MoveLine(double X, double Y) {
+        FTlm.E += X * FTlm.A + Y * FTlm.C;
+        FTlm.F += X * FTlm.B + Y * FTlm.D;
+        FTm = FTlm;
+        FMove = TMove::Td;
+    }
+    // T*: the next line, one leading down.
+    void NextLine() {
+        MoveLine(0, -FLeading);
+        FMove = TMove::Other;
+    }
+
+    // q: the graphics state that text depends on. Beyond the depth bound only the count
+    // goes on, so every Q still finds its own q.
+    void SaveState() {
+        if (FSaveDepth++ >= cMaxGraphicsStateDepth) return;
+        FSaved.push_back({FCTM, FSize, FCharSpacing, FWordSpacing, FHScale, FLeading, FRise,
+                          FFontCol.FoundFontData(), FRecordFontName});
+    }
+    // Q: back to the state of the matching q; a Q without one changes nothing.
+    void RestoreState() {
+        if (FSaveDepth == 0) return;
+        if (FSaveDepth-- > cMaxGraphicsStateDepth) return;
+        TSavedState& S = FSaved.back();
+        FCTM = S.CTM;
+        FSize = S.Size;
+        FCharSpacing = S.CharSpacing;
+        FWordSpacing = S.WordSpacing;
+        FHScale = S.HScale;
+        FLeading = S.Leading;
+        FRise = S.Rise;
+        if (S.Font && S.Font != FFontCol.FoundFontData()) {
+            FFontCol.FastGetFontData(S.Font->ObjNum);
+            if (FFontCol.FoundFontData()) UseFont(FFontCol.FoundFontData());
+        }
+        FRecordFontName = std::move(S.RecordFontName);
+        FSaved.pop_back();
+        FFrameDirty = true;
     }
 
     // --- operators ----------------------------------------------------------
@@ -626,63 +728,289 @@ private:
         const TPDFFontCollectionData* Data = FFontCol.FoundFontData();
         if (!Data) return false;
         FSize = IsNum(0) ? V(0) : 12.0;
-        TCharCache& Cache = CacheFor(Data);
-        // Records do not change once analysed: their widths are spread out
-        // once per font and page, not at every selection.
-        FWidths = &Cache.Widths;
-        if (Cache.SpaceCode < 0) {
-            const auto& Display = Data->DisplayCSW;
-            int Code = 32;
-            if (Display[32] != u" ") {
-                for (int C = 0; C < 256; ++C) {
-                    if (Display[static_cast<size_t>(C)] == u" ") {
-                        Code = C;
-                        break;
-                    }
-                }
-            }
-            const double W = Data->Widths[static_cast<size_t>(Code)];
-            // A width of 0 or less says nothing about the space (composite
-            // fonts and fonts without Widths have no per-byte width for it);
-            // as a gap threshold it would turn every kerning step into a space.
-            Cache.SpaceWidth =
-                (Display[static_cast<size_t>(Code)] == u" " && W != 750.0 && W > 0.0) ? W : 280.0;
-            Cache.SpaceCode = Code;
-        }
-        FSpaceCode = Cache.SpaceCode;
-        FSpaceWidth = Cache.SpaceWidth;
+        FFrameDirty = true;
+        UseFont(Data);
         // Committed only now: records after a failed Tf still come from the
         // font that is really current.
         if (FRecords) FRecordFontName = std::move(RecordName);
         return true;
     }
 
-    void SetTextMatrix() {
-        // a b c d e f Tm: a = h5 ... f = h0. Only a plain uniform scale,
-        // written as the same text twice with literal "0" between, counts.
-        if (H(3) == "0" && H(4) == "0" && H(5) == H(2)) FScale = IsNum(5) ? V(5) : 1.0;
-        FPenX = V(1);
-        FPenY = V(0);
-        FLineX = FPenX;
-        FLineY = FPenY;
-        Spacing(TMove::Tm);
+    void UseFont(const TPDFFontCollectionData* Data) {
+        TCharCache& Cache = CacheFor(Data);
+        // Records do not change once analysed: their widths are spread out
+        // once per font and page, not at every selection.
+        FWidths = &Cache.Widths;
+        FVertical = Data->IsComposite && Data->CIDEncoding.size() > 2 &&
+                    Data->CIDEncoding.ends_with("-V");
+    }
+
+    // --- geometry ----------------------------------------------------------------
+
+    // The text space as the page sees it: the linear part of the text matrix times the
+    // current transformation, the direction of the baseline and the size of an em across it.
+    // Made again only when a matrix or the font size changed, not for every string.
+    void UpdateFrame() {
+        if (!FFrameDirty) return;
+        FFrameDirty = false;
+        FMA = FTm.A * FCTM.A + FTm.B * FCTM.C;
+        FMB = FTm.A * FCTM.B + FTm.B * FCTM.D;
+        FMC = FTm.C * FCTM.A + FTm.D * FCTM.C;
+        FMD = FTm.C * FCTM.B + FTm.D * FCTM.D;
+        const double Row = std::hypot(FMA, FMB);
+        if (!(Row > 1e-9) || !std::isfinite(Row)) {
+            // A degenerate matrix draws nothing one could measure a gap on.
+            FUx = 1;
+            FUy = 0;
+            FEm = 0;
+            FRowLen = 0;
+            return;
+        }
+        FUx = FMA / Row;
+        FUy = FMB / Row;
+        FRowLen = Row;
+        FEm = std::fabs(FSize * (FMA * FMD - FMB * FMC) / Row);
+        if (!std::isfinite(FEm)) FEm = 0;
+    }
+
+    // Where text space (X, Y) of the current text matrix lies on the page.
+    void PagePoint(double X, double Y, double& PX, double& PY) const {
+        const double E = FTm.E * FCTM.A + FTm.F * FCTM.C + FCTM.E;
+        const double F = FTm.E * FCTM.B + FTm.F * FCTM.D + FCTM.F;
+        PX = X * FMA + Y * FMC + E;
+        PY = X * FMB + Y * FMD + F;
+    }
+
+    bool InBox(double X, double Y) const {
+        return X >= FBox[0] && X <= FBox[2] && Y >= FBox[1] && Y <= FBox[3];
+    }
+
+    // What goes between the text already there and a glyph whose origin is (X, Y): nothing,
+    // a space or line breaks, from where the previous glyph ended. With Breaks false (the
+    // records) only spaces are written.
+    void Separate(double X, double Y, bool Breaks, std::u16string& Out) {
+        if (!FHaveLast || FFresh) return;
+        if (Breaks && EndsWithLineBreak(Out)) return;
+        const double Em = FLastEm;
+        if (!(Em > 0)) return;
+        const double DX = X - FLastX, DY = Y - FLastY;
+        const double Along = DX * FLastUx + DY * FLastUy;
+        const double Across = FLastUx * DY - FLastUy * DX;
+        const bool SameDirection = FUx * FLastUx + FUy * FLastUy > 0.95;
+        if (std::fabs(Across) > cLineShift * std::max(Em, FEm) || !SameDirection ||
+            Along < -cBackJump * Em) {
+            if (!Breaks) {
+                if (Out.empty() || Out.back() != u' ') Out.push_back(u' ');
+                return;
+            }
+            AppendCRLF(Out);
+            const double Gap = cParagraphGap * std::max(Em, FEm);
+            // A positioning by the text matrix counts both ways, a line move only upwards
+            // (a new column or block), as the breaks were always judged.
+            if (FMove == TMove::Tm ? std::fabs(Across) >= Gap : Across >= Gap) AppendCRLF(Out);
+            return;
+        }
+        if (Along > cWordGap * Em && !Out.empty() && Out.back() != u' ') Out.push_back(u' ');
+    }
+
+    void SetLast(double X, double Y) {
+        FHaveLast = true;
+        FLastX = X;
+        FLastY = Y;
+        FLastUx = FUx;
+        FLastUy = FUy;
+        FLastEm = FEm;
+        FFresh = false;
+    }
+
+    // Whether a run starting at (X, Y) repeats one of the last few runs drawn at nearly the
+    // same place (fake bold, shadows): then it is drawn, not written, a second time.
+    bool IsOverprint(const void* Font, std::string_view Bytes, double X, double Y,
+                     double FirstWidth) const {
+        if (!FHaveLast || Bytes.size() > cOverprintBytes || !(FirstWidth > 0)) return false;
+        // Only a run that starts before the previous glyph ended can lie over it.
+        if ((X - FLastX) * FLastUx + (Y - FLastY) * FLastUy >= 0) return false;
+        for (size_t I = 0; I < FMarkCount; ++I) {
+            const TRunMark& M = FMarks[I];
+            if (M.Font != Font || M.Len != Bytes.size() || std::fabs(M.Em - FEm) > 0.01 * FEm)
+                continue;
+            if (std::hypot(X - M.X, Y - M.Y) >= cOverprintShift * FirstWidth) continue;
+            if (std::memcmp(M.Bytes.data(), Bytes.data(), Bytes.size()) == 0) return true;
+        }
+        return false;
+    }
+
+    void MarkRun(const void* Font, std::string_view Bytes, double X, double Y) {
+        if (Bytes.size() > cOverprintBytes) return;
+        TRunMark& M = FMarks[FMarkNext];
+        M.Font = Font;
+        M.Len = Bytes.size();
+        M.Em = FEm;
+        M.X = X;
+        M.Y = Y;
+        std::memcpy(M.Bytes.data(), Bytes.data(), Bytes.size());
+        FMarkNext = (FMarkNext + 1) % FMarks.size();
+        FMarkCount = std::min(FMarkCount + 1, FMarks.size());
+    }
+
+    // --- showing text ---------------------------------------------------------
+
+    // Shows Bytes in the current font where the text matrix stands and moves the text
+    // matrix past them. False when no font is current.
+    bool ShowRun(std::string_view Bytes, bool Breaks, std::u16string& Out) {
+        const TPDFFontCollectionData* Font = FFontCol.FoundFontData();
+        if (!Font) return false;
+        if (Bytes.empty()) return true;
+        UpdateFrame();
+        double SX, SY;
+        PagePoint(0, FRise, SX, SY);
+        if (Font->IsComposite || FVertical) return ShowGlyphs(Font, Bytes, SX, SY, Breaks, Out);
+
+        // A simple font written across: the common case, in one pass over the widths.
+        const auto& W = *FWidths;
+        double Sum = 0;
+        size_t Spaces = 0;
+        for (char B : Bytes) {
+            const auto Code = static_cast<uint8_t>(B);
+            Sum += W[Code];
+            Spaces += Code == 32;
+        }
+        const auto Last = static_cast<uint8_t>(Bytes.back());
+        const double Advance = (Sum / 1000 * FSize + FCharSpacing * double(Bytes.size()) +
+                                FWordSpacing * double(Spaces)) *
+                               FHScale;
+        const double Trailing = (FCharSpacing + (Last == 32 ? FWordSpacing : 0)) * FHScale;
+        const double Threshold = cWordGap * FEm;
+        // Letters spaced wider than a word gap are words of their own, each: glyph by glyph.
+        const bool Spaced = FCharSpacing * FHScale * FRowLen > Threshold ||
+                            (Spaces && FWordSpacing * FHScale * FRowLen > Threshold);
+        const double LastOrigin =
+            Advance - Trailing - W[Last] / 1000 * FSize * FHScale;
+        if (FClip) {
+            const double LX = SX + LastOrigin * FMA, LY = SY + LastOrigin * FMB;
+            const bool FirstIn = InBox(SX, SY), LastIn = InBox(LX, LY);
+            if (!FirstIn || !LastIn) {
+                const bool AllOut = (SX < FBox[0] && LX < FBox[0]) ||
+                                    (SX > FBox[2] && LX > FBox[2]) ||
+                                    (SY < FBox[1] && LY < FBox[1]) ||
+                                    (SY > FBox[3] && LY > FBox[3]);
+                if (!AllOut) return ShowGlyphs(Font, Bytes, SX, SY, Breaks, Out);
+                Advance1D(Advance);
+                return true;
+            }
+        }
+        if (Spaced) return ShowGlyphs(Font, Bytes, SX, SY, Breaks, Out);
+        const double FirstWidth = W[static_cast<uint8_t>(Bytes[0])] / 1000 * FSize * FHScale *
+                                  FRowLen;
+        if (IsOverprint(Font, Bytes, SX, SY, FirstWidth)) {
+            Advance1D(Advance);
+            return true;
+        }
+        MarkRun(Font, Bytes, SX, SY);
+        Separate(SX, SY, Breaks, Out);
+        const size_t Before = Out.size();
+        DecodeSimple(Bytes, Out);
+        const double End = Advance - Trailing;
+        if (Out.size() != Before) SetLast(SX + End * FMA, SY + End * FMB);
+        Advance1D(Advance);
+        return true;
+    }
+
+    // Moves the text matrix along the writing direction.
+    void Advance1D(double Distance) {
+        if (FVertical) {
+            FTm.E += Distance * FTm.C;
+            FTm.F += Distance * FTm.D;
+        } else {
+            FTm.E += Distance * FTm.A;
+            FTm.F += Distance * FTm.B;
+        }
+    }
+
+    // Glyph by glyph: composite and vertical fonts, letter-spaced text, and runs that the
+    // page's edge cuts. Every glyph is placed, judged against the previous one, and written
+    // when its origin lies on the page.
+    bool ShowGlyphs(const TPDFFontCollectionData* Font, std::string_view Bytes, double SX,
+                    double SY, bool Breaks, std::u16string& Out) {
+        const bool Composite = Font->IsComposite;
+        if (Composite) {
+            FSegment.assign(Bytes);
+            FFontCol.GetCodeList(FSegment, FCodes);
+        } else {
+            FCodes.assign(Bytes.begin(), Bytes.end());
+            for (size_t I = 0; I < Bytes.size(); ++I) FCodes[I] = static_cast<uint8_t>(Bytes[I]);
+        }
+        const bool OneByteCodes = !Composite || Font->SingleByteCMap;
+        TCharCache* Cache = Composite ? nullptr : &CacheFor(Font);
+        double FirstWidth = 0;
+        if (!FCodes.empty()) FirstWidth = GlyphWidth(Font, FCodes[0]) / 1000 * FSize * FHScale * FRowLen;
+        const bool Over = IsOverprint(Font, Bytes, SX, SY, FirstWidth);
+        if (!Over) MarkRun(Font, Bytes, SX, SY);
+        double Pos = 0;
+        for (uint16_t Code : FCodes) {
+            const double Width = GlyphWidth(Font, Code);
+            const double Spacing =
+                FCharSpacing + (OneByteCodes && Code == 32 ? FWordSpacing : 0.0);
+            double Step, OX, OY, EX, EY;
+            if (FVertical) {
+                Step = Font->DW2_w1 / 1000.0 * FSize + Spacing;
+                OX = SX + Pos * FMC;
+                OY = SY + Pos * FMD;
+                const double Across = Width / 1000 * FSize;
+                EX = OX + Across * FMA;
+                EY = OY + Across * FMB;
+            } else {
+                const double Glyph = Width / 1000 * FSize * FHScale;
+                Step = Glyph + Spacing * FHScale;
+                OX = SX + Pos * FMA;
+                OY = SY + Pos * FMB;
+                EX = OX + Glyph * FMA;
+                EY = OY + Glyph * FMB;
+            }
+            Pos += Step;
+            if (Over || (FClip && !InBox(OX, OY))) continue;
+            FGlyph.clear();
+            if (Cache)
+                AppendCode(*Cache, static_cast<uint8_t>(Code), FGlyph);
+            else
+                AppendText(FFontCol.GetWideMap(Code), FGlyph);
+            if (FGlyph.empty()) continue;
+            Separate(OX, OY, Breaks, Out);
+            Out += FGlyph;
+            SetLast(EX, EY);
+        }
+        Advance1D(Pos);
+        return true;
+    }
+
+    // Width of one glyph in thousandths of the font size.
+    double GlyphWidth(const TPDFFontCollectionData* Font, uint16_t Code) const {
+        if (!Font->IsComposite) return (*FWidths)[Code & 0xFF];
+        const int CID = PredefinedCID(Font->CIDEncoding, Code);
+        return CID < 0 ? Font->CIDWidths.Default : Font->CIDWidths.Width(CID);
+    }
+
+    bool ShowLastString() {
+        if (!FFontCol.FoundFontData()) return false;
+        if (FRecords) {
+            StartRecord();
+            ShowRun(FLastString, false, FDecoded);
+            AppendRecord();
+        } else {
+            // Without output the text matrix still moves.
+            ShowRun(FLastString, true, FPlain ? FResult : FDecoded);
+            FDecoded.clear();
+        }
+        FLastString.clear();
+        return true;
     }
 
     // --- arrays ---------------------------------------------------------------
 
+    // Every array is read where it stands, whatever operator follows; its strings and
+    // numbers wait for a TJ (a dash array is followed by d, and nothing shows it).
     bool ReadArray(std::string_view& Token) {
-        FArrayStartX = FPenX;
-        const double LetterGap = FSpaceWidth * FScale * FSize / 1000;
-        // The pen moves with every piece and every number of the array, each move waiting for
-        // the one before it. Kept in a register over the array instead of in the interpreter
-        // (which the calls in the loop might change, as far as the compiler can tell), the moves
-        // cost a third of what they did; the pen is written back however the array ends.
-        struct TPenScope {
-            double& Target;
-            double Pen;
-            ~TPenScope() { Target = Pen; }
-        } Scope{FPenX, FPenX};
-        double& PenX = Scope.Pen;
+        FArrayItems.clear();
         std::string_view T;
         for (;;) {
             if (!NextToken(T)) {
@@ -692,173 +1020,84 @@ private:
             const char C = T[0];
             if (C == ']') break;
             if (C == '(' || C == '<') {
-                std::string_view Piece;
-                if (C == '(' && !FEscaped) {
-                    Piece = LiteralBody(T);
-                } else {
-                    if (C == '(')
-                        TPDFStructure::DecodeString(T, FPiece);
-                    else
-                        TPDFStructure::DecodeHex(T, FPiece);
-                    Piece = FPiece;
-                }
-                AddArrayPiece(Piece, LetterGap < FCharSpacing, PenX);
+                FArrayItems.push_back({T, 0, C == '(' && FEscaped});
             } else if (double N; ReadOperand(T, N)) {
-                PenX += -N * FScale * FSize / 1000;
-                if (-N > FSpaceWidth / 2) {
-                    if (TwoByteCodes())
-                        FArrayMarks.push_back({FArrayText.size(), FArrayText.size()});
-                    else
-                        FArrayText.push_back(static_cast<char>(FSpaceCode));
-                }
+                FArrayItems.push_back({{}, N, false});
             }
         }
         Token = T;
         return true;
     }
 
-    void AddArrayPiece(std::string_view Piece, bool LetterSpaced, double& PenX) {
-        if (LetterSpaced && Piece.size() > 1) {
-            FSpaced.clear();
-            for (size_t I = 0; I < Piece.size(); ++I) {
-                if (I) FSpaced.push_back(static_cast<char>(FSpaceCode));
-                FSpaced.push_back(Piece[I]);
-            }
-            // The advance counts the space codes either way, so the pen does
-            // not depend on how the spaces end up in the text.
-            PenX += Advance(FSpaced);
-            if (TwoByteCodes()) {
-                const size_t Begin = FArrayText.size();
-                FArrayText += Piece;
-                FArrayMarks.push_back({Begin, FArrayText.size()});
-            } else {
-                FArrayText += FSpaced;
-            }
-            return;
-        }
-        FArrayText += Piece;
-        PenX += Advance(Piece);
-    }
-
-    // A one-byte space code does not fit a font whose codes are two bytes
-    // long: it would shift every code after it. For such a font the spaces
-    // the array rules ask for go into the decoded text directly as U+0020.
-    bool TwoByteCodes() const {
-        const TPDFFontCollectionData* Data = FFontCol.FoundFontData();
-        return Data && Data->IsComposite && !Data->SingleByteCMap;
-    }
-
-    // --- showing text ---------------------------------------------------------
-
-    double Advance(std::string_view Bytes) const {
-        double Sum = 0;
-        for (char B : Bytes) {
-            const auto Code = static_cast<uint8_t>(B);
-            Sum += (*FWidths)[Code] + FCharSpacing + (Code == FSpaceCode ? FWordSpacing : 0.0);
-        }
-        return Sum * FSize * FScale / 1000;
-    }
-
-    bool ShowLastString() {
-        if (!Show(FLastString, nullptr, FPenX)) return false;
-        FPenX += Advance(FLastString);
-        FLastString.clear();
-        return true;
-    }
-
     bool ShowArrayText() {
-        if (!Show(FArrayText, &FArrayMarks, FArrayStartX)) return false;
-        FArrayText.clear();
-        FArrayMarks.clear();
-        return true;
-    }
-
-    // Decodes Bytes in the current font and appends the text (option 0) or
-    // its record (option 2). False when no font is current.
-    bool Show(const std::string& Bytes, const std::vector<TSpaceMark>* Marks, double X) {
         if (!FFontCol.FoundFontData()) return false;
-        if (FPlain) {
-            const size_t Before = FResult.size();
-            try {
-                Decode(Bytes, Marks, FResult);
-            } catch (...) {
-                FResult.resize(Before);
-                throw;
+        std::u16string& Out = FPlain ? FResult : FDecoded;
+        if (FRecords) StartRecord();
+        for (const TArrayItem& Item : FArrayItems) {
+            if (Item.Token.empty()) {
+                // A number moves the text back by thousandths of the font size.
+                const double Move = -Item.Number / 1000 * FSize;
+                Advance1D(FVertical ? Move : Move * FHScale);
+                continue;
             }
-        } else if (FRecords) {
-            FDecoded.clear();
-            Decode(Bytes, Marks, FDecoded);
-            AppendRecord(X);
+            ShowRun(StringBytes(Item.Token, Item.Escaped, FPiece), FPlain, Out);
         }
+        if (FRecords) {
+            AppendRecord();
+        } else if (!FPlain) {
+            FDecoded.clear();
+        }
+        FArrayItems.clear();
         return true;
     }
 
-    void Decode(const std::string& Bytes, const std::vector<TSpaceMark>* Marks,
-                std::u16string& Out) {
-        if (!Marks || Marks->empty()) {
-            DecodeRange(Bytes, 0, Bytes.size(), false, Out);
-            return;
-        }
-        size_t Pos = 0;
-        for (const TSpaceMark& M : *Marks) {
-            DecodeRange(Bytes, Pos, M.Begin, false, Out);
-            if (M.Begin == M.End)
+    // --- decoding ----------------------------------------------------------------
+
+    // Text that is not a control character: the page's own line breaks are the only ones in
+    // its text, and a font's control codes (a form feed from a music font) would split it.
+    static void AppendText(std::u16string_view Text, std::u16string& Out) {
+        for (char16_t C : Text) {
+            if (C >= 0x20 && C != 0x7F) {
+                Out.push_back(C);
+            } else if (C == 0) {
+                // An unmapped glyph; the clean-up makes it a space.
+                Out.push_back(C);
+            } else if (C == 9 || C == 10 || C == 13) {
                 Out.push_back(u' ');
-            else
-                DecodeRange(Bytes, M.Begin, M.End, true, Out);
-            Pos = M.End;
+            }
         }
-        DecodeRange(Bytes, Pos, Bytes.size(), false, Out);
     }
 
-    void DecodeRange(const std::string& Bytes, size_t Begin, size_t End, bool Spaced,
-                     std::u16string& Out) {
-        if (Begin >= End) return;
-        if (FFontCol.FoundFontData()->IsComposite) {
-            const std::string* Text = &Bytes;
-            if (Begin != 0 || End != Bytes.size()) {
-                FSegment.assign(Bytes, Begin, End - Begin);
-                Text = &FSegment;
-            }
-            FFontCol.GetCodeList(*Text, FCodes);
-            for (size_t I = 0; I < FCodes.size(); ++I) {
-                if (Spaced && I) Out.push_back(u' ');
-                Out += FFontCol.GetWideMap(FCodes[I]);
-            }
-            return;
-        }
+    void AppendCode(TCharCache& Cache, uint8_t Code, std::u16string& Out) {
+        if (Cache.Kind[Code] == ckUnknown) CacheChar(Cache, Code);
+        if (Cache.Kind[Code] == ckUnit)
+            Out.push_back(Cache.Unit[Code]);
+        else
+            Out += Cache.Texts[Cache.Unit[Code]];
+    }
+
+    void DecodeSimple(std::string_view Bytes, std::u16string& Out) {
         TCharCache& Cache = CacheFor(FFontCol.FoundFontData());
+        const size_t Begin = 0, End = Bytes.size();
         if (End - Begin <= 16) {
             // Short pieces, as notation and kerned text show them: appending
             // costs less than making room first.
-            for (size_t I = Begin; I < End; ++I) {
-                if (Spaced && I != Begin) Out.push_back(u' ');
-                const auto Code = static_cast<uint8_t>(Bytes[I]);
-                if (Cache.Kind[Code] == ckUnknown) CacheChar(Cache, Code);
-                if (Cache.Kind[Code] == ckUnit)
-                    Out.push_back(Cache.Unit[Code]);
-                else
-                    Out += Cache.Texts[Cache.Unit[Code]];
-            }
+            for (size_t I = Begin; I < End; ++I) AppendCode(Cache, static_cast<uint8_t>(Bytes[I]), Out);
             return;
         }
-        // Written straight into the text, one unit per code (two when
-        // spaced); a code whose text is not one unit long makes room for
-        // itself.
+        // Written straight into the text, one unit per code; a code whose text is not one
+        // unit long makes room for itself.
         size_t W = Out.size();
-        Out.resize(W + (End - Begin) * (Spaced ? 2 : 1));
+        Out.resize(W + (End - Begin));
         char16_t* P = Out.data();
         size_t I = Begin;
-        if (!Spaced) {
-            // The common case in a tight loop: every code met so far shows one unit.
-            for (; I < End; ++I) {
-                const auto Code = static_cast<uint8_t>(Bytes[I]);
-                if (Cache.Kind[Code] != ckUnit) break;
-                P[W++] = Cache.Unit[Code];
-            }
+        // The common case in a tight loop: every code met so far shows one unit.
+        for (; I < End; ++I) {
+            const auto Code = static_cast<uint8_t>(Bytes[I]);
+            if (Cache.Kind[Code] != ckUnit) break;
+            P[W++] = Cache.Unit[Code];
         }
         for (; I < End; ++I) {
-            if (Spaced && I != Begin) P[W++] = u' ';
             const auto Code = static_cast<uint8_t>(Bytes[I]);
             uint8_t Kind = Cache.Kind[Code];
             if (Kind == ckUnknown) {
@@ -880,26 +1119,6 @@ private:
         Out.resize(W);
     }
 
-    // What a one-byte code shows depends only on the font record, and
-    // records do not change once analysed: each code is asked of the
-    // collection once per font and page, however often the page switches
-    // between its fonts.
-    enum : uint8_t { ckUnknown, ckUnit, ckText };
-    struct TCharCache {
-        const TPDFFontCollectionData* Font = nullptr;
-        std::array<uint8_t, 256> Kind{};
-        // The unit itself (ckUnit) or the index into Texts (ckText).
-        std::array<char16_t, 256> Unit{};
-        std::vector<std::u16string> Texts;
-        // The font's widths by code, read in place while the page shows
-        // text in it; the record keeps them compact.
-        TPDFCharsetWidths Widths;
-        // The space code of the font and its width as a gap threshold;
-        // SpaceCode < 0 until the font is first selected.
-        int SpaceCode = -1;
-        double SpaceWidth = 280.0;
-    };
-
     TCharCache& CacheFor(const TPDFFontCollectionData* Data) {
         if (FCurCache && FCurCache->Font == Data) return *FCurCache;
         for (const auto& C : FCaches)
@@ -915,7 +1134,17 @@ private:
     }
 
     void CacheChar(TCharCache& Cache, uint8_t Code) {
-        std::u16string Text = FFontCol.GetWideMap(Code);
+        // The cache belongs to one font, which need not be the current one.
+        const TPDFFontCollectionData* Current = FFontCol.FoundFontData();
+        std::u16string Raw;
+        if (Current == Cache.Font) {
+            Raw = FFontCol.GetWideMap(Code);
+        } else {
+            Raw.assign(Cache.Font->DisplayCSW[Code]);
+            if (Raw.size() == 1 && Raw[0] == 0) Raw[0] = static_cast<char16_t>(Code);
+        }
+        std::u16string Text;
+        AppendText(Raw, Text);
         if (Text.size() == 1) {
             Cache.Kind[Code] = ckUnit;
             Cache.Unit[Code] = Text[0];
@@ -926,12 +1155,23 @@ private:
         }
     }
 
+    // --- records ------------------------------------------------------------------
+
+    void StartRecord() {
+        FDecoded.clear();
+        UpdateFrame();
+        PagePoint(0, FRise, FRecordX, FRecordY);
+        // The text of a record starts with its own first glyph.
+        FFresh = true;
+    }
+
     // X,Y,Color,Size,"Font","Text" CR LF; a double quote in the text gets a
     // backslash so the field stays readable.
-    void AppendRecord(double X) {
-        AppendRecordNumber(FResult, X);
+    void AppendRecord() {
+        FFresh = false;
+        AppendRecordNumber(FResult, FRecordX);
         FResult.push_back(u',');
-        AppendRecordNumber(FResult, FPenY);
+        AppendRecordNumber(FResult, FRecordY);
         FResult.push_back(u',');
         AppendAscii(FResult, ColorText());
         FResult.push_back(u',');
@@ -945,36 +1185,34 @@ private:
         }
         FResult.push_back(u'"');
         AppendCRLF(FResult);
-    }
-
-    // --- spacing ----------------------------------------------------------------
-
-    enum class TMove { Td, TD, Tm };
-
-    // Spaces and line breaks from how far the pen moved since the previous
-    // token; nothing after a line break that is already there.
-    void Spacing(TMove Move) {
-        if (!FPlain || EndsWithLineBreak(FResult)) return;
-        const double DX = FPenX - FPrevX;
-        const double DY = FPenY - FPrevY;
-        const double HalfSpace = (FSpaceWidth / 2) * FScale * FSize / 1000;
-        const double LineGap = FSize * FScale * 1.7 / 2;
-        const double ParagraphGap = FSize * FScale * 1.7;
-        bool Space;
-        if (Move == TMove::TD) {
-            const double OneSpace =
-                ((*FWidths)[static_cast<size_t>(FSpaceCode)] + FCharSpacing + FWordSpacing) *
-                FSize * FScale / 1000;
-            Space = DX >= OneSpace;
-        } else {
-            Space = std::fabs(DX) >= HalfSpace;
-        }
-        if (Space) FResult.push_back(u' ');
-        if (std::fabs(DY) >= LineGap) AppendCRLF(FResult);
-        if ((Move == TMove::Tm ? std::fabs(DY) : DY) >= ParagraphGap) AppendCRLF(FResult);
+        FDecoded.clear();
     }
 
     // --- state ------------------------------------------------------------------
+
+    // How the line was last moved: the paragraph rule depends on it.
+    enum class TMove { Other, Td, Tm };
+
+    struct TSavedState {
+        TMatrix CTM;
+        double Size, CharSpacing, WordSpacing, HScale, Leading, Rise;
+        const TPDFFontCollectionData* Font;
+        std::string RecordFontName;
+    };
+
+    struct TArrayItem {
+        // A string token, or empty for a number.
+        std::string_view Token;
+        double Number;
+        bool Escaped;
+    };
+
+    struct TRunMark {
+        const void* Font = nullptr;
+        size_t Len = 0;
+        double Em = 0, X = 0, Y = 0;
+        std::array<char, cOverprintBytes> Bytes{};
+    };
 
     TPDFExtractor& FExtractor;
     TPDFFontCollection& FFontCol;
@@ -986,24 +1224,43 @@ private:
     const bool FRecords;
     std::u16string& FResult;
 
-    double FPenX = 0, FPenY = 0;
-    double FLineX = 0, FLineY = 0;
-    double FPrevX = 0, FPrevY = 0;
-    double FScale = 1.0;
+    // The graphics and text state.
+    TMatrix FCTM, FTm, FTlm;
     double FSize = 12.0;
     double FCharSpacing = 0;
     double FWordSpacing = 0;
+    double FHScale = 1;
     double FLeading = 0;
+    double FRise = 0;
+    bool FVertical = false;
+    std::vector<TSavedState> FSaved;
+    int FSaveDepth = 0;
+    TMove FMove = TMove::Other;
+
+    // The frame of UpdateFrame.
+    bool FFrameDirty = true;
+    double FMA = 1, FMB = 0, FMC = 0, FMD = 1;
+    double FUx = 1, FUy = 0, FEm = 0, FRowLen = 1;
+
+    // Where the last written glyph ended, the direction of its baseline and its em.
+    bool FHaveLast = false;
+    bool FFresh = false;
+    double FLastX = 0, FLastY = 0, FLastUx = 1, FLastUy = 0, FLastEm = 0;
+
+    // The page's visible area; glyphs placed outside it are not part of the page.
+    bool FClip = false;
+    std::array<double, 4> FBox{};
+
+    std::array<TRunMark, 8> FMarks{};
+    size_t FMarkCount = 0, FMarkNext = 0;
+
     std::array<double, 256> FNoFontWidths;
     const std::array<double, 256>* FWidths = &FNoFontWidths;
-    int FSpaceCode = 32;
-    double FSpaceWidth = 280.0;
     std::array<std::string_view, 6> FHistory{};
     int FHead = 0;
     std::string FLastString;
-    std::string FArrayText;
-    std::vector<TSpaceMark> FArrayMarks;
-    double FArrayStartX = 0;
+    std::vector<TArrayItem> FArrayItems;
+    double FRecordX = 0, FRecordY = 0;
     std::string FRecordFontName;
     // The fill colour last set and whether FontColor still has to show it.
     uint32_t FColor = 0;
@@ -1012,10 +1269,10 @@ private:
     // Scratch buffers, reused so that showing text allocates only as the
     // texts grow.
     std::string FPiece;
-    std::string FSpaced;
     std::string FSegment;
     TBrevadocCodeList FCodes;
     std::u16string FDecoded;
+    std::u16string FGlyph;
 
     std::vector<std::unique_ptr<TCharCache>> FCaches;
     TCharCache* FCurCache = nullptr;
@@ -1041,6 +1298,20 @@ TPDFExtractor::TPDFExtractor(TPDFDictionary* AResourcesDict, TPDFFontCollection*
 }
 
 TPDFExtractor::~TPDFExtractor() = default;
+
+void TPDFExtractor::SetPageBox(double X0, double Y0, double X1, double Y1) {
+    if (!std::isfinite(X0) || !std::isfinite(Y0) || !std::isfinite(X1) || !std::isfinite(Y1))
+        return;
+    // A box may name its corners in any order; an empty one (some producers write zeros)
+    // would hide the whole page and is taken as none.
+    if (X0 > X1) std::swap(X0, X1);
+    if (Y0 > Y1) std::swap(Y0, Y1);
+    if (X1 - X0 < 1 || Y1 - Y0 < 1) return;
+    // Glyphs that sit on the edge itself are the page's own.
+    constexpr double cEdge = 1;
+    FPageBox = {X0 - cEdge, Y0 - cEdge, X1 + cEdge, Y1 + cEdge};
+    FHasPageBox = true;
+}
 
 TPDFObject* TPDFExtractor::ResolveObject(TPDFObject* Obj) const {
     if (auto* Ref = PDFCast<TPDFIndRef>(Obj))

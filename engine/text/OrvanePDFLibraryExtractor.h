@@ -7,6 +7,7 @@
 // read in place and must stay alive for the duration of the call only.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,11 @@ public:
     // and returns an empty string.
     std::u16string ExtractTextW(std::string_view S, int Options);
 
+    // The page's visible area (x0, y0, x1, y1 in default user space): text whose glyph
+    // origin lies outside it is left out (slug lines, print marks, the parts of a shared
+    // drawing that belong to other pages). Without one every glyph counts.
+    void SetPageBox(double X0, double Y0, double X1, double Y1);
+
     const TPDFFindObjectEvent& OnFindObject() const { return FOnFindObject; }
     void SetOnFindObject(TPDFFindObjectEvent Value) { FOnFindObject = std::move(Value); }
 
@@ -60,6 +66,8 @@ private:
     std::unique_ptr<TBrevadocStringList> FBaseFontValues;
     TPDFFontCollection* FFontCol;
     TPDFDictionary* FResFont = nullptr;
+    bool FHasPageBox = false;
+    std::array<double, 4> FPageBox{};
 };
 
 } // namespace Orvane
