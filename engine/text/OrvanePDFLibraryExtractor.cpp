@@ -341,11 +341,13 @@ inline TMatrix Concat(const TMatrix& L, const TMatrix& R) {
 // the baseline wider than cWordGap is a word break (narrower ones are kerning and letter
 // fitting); a baseline that moves by more than cLineShift is a new line (less is a
 // superscript, a subscript or a logo's lowered letter); a jump back by more than cBackJump
-// starts a new line too (another column, or text placed out of reading order), a smaller
-// one is an overlap that joins the text on either side.
+// starts a new line too (another column, a table cell, text placed out of reading order), a
+// smaller one is an overlap that joins the text on either side (the E of a TeX logo). Tuned
+// on real documents: 0.1 to 0.2 for the word gap and 0.2 to 0.3 for the jump back are
+// within half a point of each other; 1.0 for the jump back glued table cells together.
 constexpr double cWordGap = 0.15;
 constexpr double cLineShift = 0.5;
-constexpr double cBackJump = 1.0;
+constexpr double cBackJump = 0.2;
 // Line breaks by the distance the baseline moved: 0.85 ems and more is one, 1.7 and more a
 // paragraph.
 constexpr double cParagraphGap = 1.7;
@@ -1056,8 +1058,14 @@ private:
     // Text that is not a control character: the page's own line breaks are the only ones in
     // its text, and a font's control codes (a form feed from a music font) would split it.
     static void AppendText(std::u16string_view Text, std::u16string& Out) {
+        // The Latin ligatures are written as their letters: a reader searches for "fi",
+        // not for one character that looks like it.
+        static constexpr std::u16string_view cLigatures[] = {u"ff", u"fi",  u"fl", u"ffi",
+                                                             u"ffl", u"st", u"st"};
         for (char16_t C : Text) {
-            if (C >= 0x20 && C != 0x7F) {
+            if (C >= 0xFB00 && C <= 0xFB06) {
+                Out += cLigatures[C - 0xFB00];
+            } else if (C >= 0x20 && C != 0x7F) {
                 Out.push_back(C);
             } else if (C == 0) {
                 // An unmapped glyph; the clean-up makes it a space.
