@@ -789,8 +789,9 @@ private:
 
     // What goes between the text already there and a glyph whose origin is (X, Y): nothing,
     // a space or line breaks, from where the previous glyph ended. With Breaks false (the
-    // records) only spaces are written.
-    void Separate(double X, double Y, bool Breaks, std::u16string& Out) {
+    // records) only spaces are written; with SpaceAhead (the glyph shows a space itself)
+    // only line breaks.
+    void Separate(double X, double Y, bool Breaks, bool SpaceAhead, std::u16string& Out) {
         if (!FHaveLast || FFresh) return;
         if (Breaks && EndsWithLineBreak(Out)) return;
         const double Em = FLastEm;
@@ -802,7 +803,7 @@ private:
         if (std::fabs(Across) > cLineShift * std::max(Em, FEm) || !SameDirection ||
             Along < -cBackJump * Em) {
             if (!Breaks) {
-                if (Out.empty() || Out.back() != u' ') Out.push_back(u' ');
+                if (!SpaceAhead && (Out.empty() || Out.back() != u' ')) Out.push_back(u' ');
                 return;
             }
             AppendCRLF(Out);
@@ -812,7 +813,8 @@ private:
             if (FMove == TMove::Tm ? std::fabs(Across) >= Gap : Across >= Gap) AppendCRLF(Out);
             return;
         }
-        if (Along > cWordGap * Em && !Out.empty() && Out.back() != u' ') Out.push_back(u' ');
+        if (Along > cWordGap * Em && !SpaceAhead && !Out.empty() && Out.back() != u' ')
+            Out.push_back(u' ');
     }
 
     void SetLast(double X, double Y) {
@@ -909,7 +911,13 @@ private:
             return true;
         }
         MarkRun(Font, Bytes, SX, SY);
-        Separate(SX, SY, Breaks, Out);
+        TCharCache& Cache = CacheFor(Font);
+        const auto First = static_cast<uint8_t>(Bytes[0]);
+        if (Cache.Kind[First] == ckUnknown) CacheChar(Cache, First);
+        const bool SpaceAhead = Cache.Kind[First] == ckUnit
+                                    ? Cache.Unit[First] == u' '
+                                    : Cache.Texts[Cache.Unit[First]].starts_with(u' ');
+        Separate(SX, SY, Breaks, SpaceAhead, Out);
         const size_t Before = Out.size();
         DecodeSimple(Bytes, Out);
         const double End = Advance - Trailing;
@@ -977,7 +985,7 @@ private:
             else
                 AppendText(FFontCol.GetWideMap(Code), FGlyph);
             if (FGlyph.empty()) continue;
-            Separate(OX, OY, Breaks, Out);
+            Separate(OX, OY, Breaks, FGlyph[0] == u' ', Out);
             Out += FGlyph;
             SetLast(EX, EY);
         }

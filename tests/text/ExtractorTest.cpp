@@ -107,22 +107,24 @@ void ExpectCases(TTestPage& Page, std::initializer_list<TCase> Cases, int Option
 
 } // namespace
 
-// The worked examples with font F1 (letters 500, space 250 at code 32).
+// The worked examples with font F1 (letters 500, space 250 at code 32). Spaces and breaks
+// come from where glyphs lie: nothing before the first glyph, no space where the line
+// breaks anyway.
 TEST(Extractor, WorkedExamples) {
     TTestPage Page;
     ExpectCases(
         Page,
         {
-            // The first Td jumps far from (0, 0): space and two breaks, the
-            // leading space trimmed; the second moves back 25 and down 12.
-            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 -12 Td (World) Tj ET", "\r\n\r\nHello \r\nWorld"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 -12 Td (World) Tj ET", "Hello\r\nWorld"},
             {"BT /F1 1 Tf 10 0 0 10 72 700 Tm (Hello) Tj 10 0 0 10 72 688 Tm (World) Tj ET",
-             "\r\n\r\nHello \r\nWorld"},
-            // Td tests the upward move only for the second break, Tm both ways.
-            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 -30 Td (World) Tj ET", "\r\n\r\nHello \r\nWorld"},
+             "Hello\r\nWorld"},
+            // A gap of 1.7 ems: a paragraph when the text matrix placed the line, or when the
+            // line moved up; a line moved down is one break.
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 -30 Td (World) Tj ET", "Hello\r\nWorld"},
             {"BT /F1 1 Tf 10 0 0 10 72 700 Tm (Hello) Tj 10 0 0 10 72 670 Tm (World) Tj ET",
-             "\r\n\r\nHello \r\n\r\nWorld"},
-            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 30 0 Td (World) Tj ET", "\r\n\r\nHello World"},
+             "Hello\r\n\r\nWorld"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 30 Td (World) Tj ET", "Hello\r\n\r\nWorld"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 30 0 Td (World) Tj ET", "Hello World"},
             {"BT /F1 10 Tf [(Hel) -20 (lo) -300 (World)] TJ ET", "Hello World"},
             {"BT /F1 10 Tf 5 Tc [(ABC)] TJ ET", "A B C"},
             {"BT /F1 10 Tf 1 Tc [(ABC)] TJ ET", "ABC"},
@@ -139,29 +141,116 @@ TEST(Extractor, SpacingRules) {
     ExpectCases(
         Page,
         {
-            // Td: any sideways move of half a space width or more.
-            {"BT /F1 10 Tf 72 700 Td (Hello) Tj -30 0 Td (World) Tj ET", "\r\n\r\nHello World"},
-            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 30 Td (World) Tj ET",
-             "\r\n\r\nHello \r\n\r\nWorld"},
-            // TD: only a move to the right of one space or more.
-            {"BT /F1 10 Tf 72 700 Td (Hello) Tj -30 0 TD (World) Tj ET", "\r\n\r\nHelloWorld"},
-            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 30 0 TD (World) Tj ET", "\r\n\r\nHello World"},
-            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 -12 TD (World) Tj ET", "\r\n\r\nHello\r\nWorld"},
+            // Td, TD and Tm by the same rule: a gap of more than 0.15 em after the last
+            // glyph is a space, a jump back of more than 0.2 em a new line.
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj -30 0 Td (World) Tj ET", "Hello\r\nWorld"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj -30 0 TD (World) Tj ET", "Hello\r\nWorld"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 30 0 TD (World) Tj ET", "Hello World"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 26 0 Td (World) Tj ET", "HelloWorld"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 27 0 Td (World) Tj ET", "Hello World"},
+            {"BT /F1 10 Tf (Hello) Tj 1 0 0 1 27 0 Tm (World) Tj ET", "Hello World"},
+            {"BT /F1 10 Tf 72 700 Td (Hello) Tj 0 -12 TD (World) Tj ET", "Hello\r\nWorld"},
             // TD sets the leading that T* then moves by.
             {"BT /F1 10 Tf 72 700 Td (A) Tj 0 -12 TD (B) Tj T* (C) Tj 0 12 Td (D) Tj ET",
-             "\r\n\r\nA\r\nB\r\nC \r\nD"},
-            // After a line break nothing more is added: the Td adds no space
-            // and no further breaks.
+             "A\r\nB\r\nC\r\nD"},
+            // After a line break nothing more is added.
             {"BT /F1 10 Tf (A) Tj T* 100 100 Td (B) Tj ET", "A\r\nB"},
-            // The apostrophe and the quotation mark break the line unless
-            // it is broken already, then show like Tj.
-            {"BT /F1 10 Tf (A) Tj (B) ' ET", "A\r\nB"},
-            {"BT /F1 10 Tf (A) Tj 1 2 (B) \" ET", "A\r\nB"},
-            {"BT /F1 10 Tf (A) Tj T* (B) ' ET", "A\r\nB"},
-            // BT resets the line start only, not the pen.
+            // The apostrophe is T* and Tj; the quotation mark sets Tw and Tc first.
+            {"BT /F1 10 Tf 12 TL (A) Tj (B) ' ET", "A\r\nB"},
+            {"BT /F1 10 Tf 12 TL (A) Tj 0 5 (BC) \" ET", "A\r\nB C"},
+            {"BT /F1 10 Tf 12 TL (A) Tj T* (B) ' ET", "A\r\nB"},
+            // BT starts the text matrix afresh: the second word is drawn over the first.
             {"BT /F1 10 Tf 72 700 Td (Hello) Tj ET BT 72 700 Td (World) Tj ET",
-             "\r\n\r\nHello World"},
+             "Hello\r\nWorld"},
         });
+}
+
+// Each rule of placing text on the page, in a table.
+TEST(Extractor, GlyphGeometry) {
+    TTestPage Page;
+    // A font whose code 32 is a Greek letter, as in TeX math fonts: an inferred space must
+    // not go through it.
+    std::string Psi = SimpleFont("OrvTestMath");
+    Psi.insert(Psi.size() - 2, " /Encoding << /Differences [32 /psi] >>");
+    Page.Add(11, Psi);
+    // A composite font whose widths come from W: 700 for CIDs 65..67, DW for the rest.
+    Page.Add(12, "<< /Type /Font /Subtype /Type0 /BaseFont /OrvTestW /Encoding /Identity-H "
+                 "/DescendantFonts [13 0 R] /ToUnicode 9 0 R >>");
+    Page.Add(13, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /OrvTestW /CIDSystemInfo "
+                 "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 "
+                 "/W [65 [700 700 700]] >>");
+    // A Type 3 font whose glyph space is a hundredth of text space: widths of 50 are half
+    // an em.
+    Page.Add(14, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox "
+                 "[0 0 100 100] /CharProcs << >> /Resources << >> /FirstChar 65 /LastChar 66 "
+                 "/Widths [50 50] /Encoding << /Differences [65 /A /B] >> >>");
+    auto* Fonts = PDFCast<TPDFDictionary>(Page.Resources->FindValueByKeyName("Font"));
+    Fonts->Add("Fm", Page.S.NewIndirectRef(11, 0));
+    Fonts->Add("Fw", Page.S.NewIndirectRef(12, 0));
+    Fonts->Add("F3", Page.S.NewIndirectRef(14, 0));
+    ExpectCases(
+        Page,
+        {
+            // An inferred space is U+0020 whatever the font's code 32 shows.
+            {"BT /Fm 10 Tf [(A) -500 (B)] TJ ET", "A B"},
+            {"BT /Fm 10 Tf (A) Tj 10 0 Td (B) Tj ET", "A B"},
+            // Composite fonts advance by their CID widths: 0.7 em at 24 is 16.8, so a move
+            // of 19 leaves a gap of 2.2, less than 0.15 em.
+            {"BT /Fw 24 Tf 1 0 0 -1 27 677 Tm <0041> Tj 19 0 Td <0042> Tj 19 0 Td <0043> Tj ET",
+             "ABC"},
+            {"BT /Fw 24 Tf <0041> Tj 30 0 Td <0042> Tj ET", "A B"},
+            // Type 3 widths through the font matrix.
+            {"BT /F3 10 Tf (AB) Tj 10 0 Td (A) Tj ET", "ABA"},
+            // A small step back (the lowered E of a TeX logo) joins; a flipped matrix reads
+            // like any other.
+            {"BT /F1 10 Tf (T) Tj 3.5 -2 Td (E) Tj 4.5 2 Td (X) Tj ET", "TEX"},
+            {"BT /F1 10 Tf 1 0 0 -1 0 700 Tm (Hel) Tj (lo) Tj 1 0 0 -1 40 700 Tm (you) Tj ET",
+             "Hello you"},
+            // Matrices scale the gaps: cm, q and Q included.
+            {"BT /F1 10 Tf (A) Tj 7 0 Td (B) Tj ET", "A B"},
+            {"q 1 0 0 3 0 0 cm BT /F1 10 Tf (A) Tj 7 0 Td (B) Tj ET Q", "AB"},
+            {"q 2 0 0 2 0 0 cm BT /F1 10 Tf (A) Tj ET Q BT /F1 10 Tf 12 0 Td (B) Tj ET", "AB"},
+            {"BT /F1 10 Tf 50 Tz (AB) Tj 100 Tz (C) Tj ET", "ABC"},
+            {"BT /F1 10 Tf 200 Tz (A) Tj 100 Tz 5 0 Td (B) Tj ET", "A\r\nB"},
+            // A rise of less than half an em stays on the line; more is a new one.
+            {"BT /F1 10 Tf (x) Tj 4 Ts (2) Tj 0 Ts (y) Tj ET", "x2y"},
+            {"BT /F1 10 Tf (x) Tj 8 Ts (2) Tj ET", "x\r\n2"},
+            // Control characters never reach the text; a tab is a space.
+            {"BT /F1 10 Tf (A\014B\001C) Tj ET", "ABC"},
+            {"BT /F1 10 Tf (A\tB) Tj ET", "A B"},
+            // Text drawn again over itself (fake bold) is written once; other text at the
+            // same place is not taken for it.
+            {"BT /F1 10 Tf (Hi) Tj ET BT /F1 10 Tf 0.3 0 Td (Hi) Tj ET", "Hi"},
+            {"BT /F1 10 Tf (H) Tj 1 0 0 1 0.3 0 Tm (H) Tj 1 0 0 1 5 0 Tm (i) Tj 1 0 0 1 5.3 0 Tm "
+             "(i) Tj ET",
+             "Hi"},
+            {"BT /F1 10 Tf (Hi) Tj ET BT /F1 10 Tf 0.3 0 Td (Ho) Tj ET", "Hi\r\nHo"},
+            // Latin ligatures are written as their letters.
+            {"BT /F1 10 Tf (\\256) Tj ET", "fi"},
+        });
+}
+
+// Glyphs whose origin lies outside the page's visible area are not part of the page.
+TEST(Extractor, PageBox) {
+    TTestPage Page;
+    const struct {
+        const char* Content;
+        const char* Expected;
+    } Cases[] = {
+        {"BT /F1 10 Tf 50 50 Td (A) Tj 100 0 Td (B) Tj ET", "A"},
+        {"q 1 0 0 1 200 0 cm BT /F1 10 Tf 10 10 Td (C) Tj ET Q BT /F1 10 Tf 10 10 Td (D) Tj ET",
+         "D"},
+        // The edge cuts a string: its glyphs are judged one by one.
+        {"BT /F1 10 Tf 1 0 0 1 92 50 Tm (ABCD) Tj ET", "AB"},
+        {"BT /F1 10 Tf 1 0 0 1 -8 50 Tm (ABCD) Tj ET", "CD"},
+        {"BT /F1 10 Tf 50 -20 Td (E) Tj ET", ""},
+    };
+    for (const auto& C : Cases) {
+        TPDFExtractor Extractor(Page.Resources, &Page.Fonts);
+        Extractor.SetOnFindObject(Page.Finder());
+        Extractor.SetPageBox(0, 0, 100, 100);
+        EXPECT_EQ(Narrow(Extractor.ExtractTextW(C.Content, 0)), C.Expected) << C.Content;
+    }
 }
 
 TEST(Extractor, CleanUp) {
@@ -169,7 +258,8 @@ TEST(Extractor, CleanUp) {
     ExpectCases(Page, {
                           // A line holding only a space is removed.
                           {"BT /F1 10 Tf (A) Tj T* ( ) Tj T* (B) Tj ET", "A\r\nB"},
-                          {"BT /F1 10 Tf (A) Tj T* ( ) Tj T* ( ) Tj T* (B) Tj ET", "A\r\nB"},
+                          {"BT /F1 10 Tf 12 TL (A) Tj T* ( ) Tj T* ( ) Tj T* (B) Tj ET",
+                           "A\r\nB"},
                           // Five breaks end as one, six as two.
                           {"BT /F1 10 Tf (A) Tj T* T* T* T* T* (B) Tj ET", "A\r\nB"},
                           {"BT /F1 10 Tf (A) Tj T* T* T* T* T* T* (B) Tj ET", "A\r\n\r\nB"},
@@ -221,9 +311,9 @@ TEST(Extractor, Tokens) {
                            "EI(B) Tj EI (C) Tj ET",
                            "ABC"},
                           {"BT /F1 10 Tf (A) Tj BI ID (X) Tj", "A"},
-                          // Every array is read at once, whatever follows it; its strings
-                          // wait for the next TJ.
-                          {"BT /F1 10 Tf [(A)] [3 2] 0 d [(B)] TJ ET", "AB"},
+                          // Every array is read at once, whatever follows it; a TJ shows
+                          // the array just before it.
+                          {"BT /F1 10 Tf [(A)] [3 2] 0 d [(B)] TJ ET", "B"},
                       });
 }
 
@@ -243,8 +333,13 @@ TEST(Extractor, Records) {
              "72,700,#000000,10,\"OrvTestSans\",\"ab c\"\r\n"
              "97,700,#000000,10,\"OrvTestSans\",\"d\"\r\n"
              "72,670,#000000,10,\"OrvTestSans\",\"e\"\r\n"},
-            // A dash array moves the pen too: -(4+2) * 10 / 1000.
-            {"BT /F1 10 Tf [4 2] 0 d (a) Tj ET", "-0.06,0,#000000,10,\"OrvTestSans\",\"a\"\r\n"},
+            // A dash array moves no text.
+            {"BT /F1 10 Tf [4 2] 0 d (a) Tj ET", "0,0,#000000,10,\"OrvTestSans\",\"a\"\r\n"},
+            // Positions are where the page shows the text: after cm, and q/Q restore it.
+            {"q 1 0 0 1 100 0 cm BT /F1 10 Tf (a) Tj ET Q BT /F1 10 Tf (b) Tj ET",
+             "100,0,#000000,10,\"OrvTestSans\",\"a\"\r\n0,0,#000000,10,\"OrvTestSans\",\"b\"\r\n"},
+            {"BT /F1 10 Tf q /f1 12 Tf Q (a) Tj ET",
+             "0,0,#000000,10,\"OrvTestSans\",\"a\"\r\n"},
             {"BT /F1 12.5 Tf 1 3 Td (a) Tj ET", "1,3,#000000,12.5,\"OrvTestSans\",\"a\"\r\n"},
             // Colour: the last operand (blue) gives the first two digits.
             {"BT /F1 10 Tf 1 0 0 rg (a) Tj 0 0 1 rg (b) Tj 0.5 g (c) Tj ET",
@@ -283,24 +378,23 @@ TEST(Extractor, TextMatrixScale) {
     TTestPage Page;
     ExpectCases(Page,
                 {
-                    // Scale 12: the Td offsets are scaled, the Tm position is not.
+                    // Td moves in text space, which the text matrix scales.
                     {"BT /F1 1 Tf 12 0 0 12 100 700 Tm 0 -1.2 Td (a) Tj ET",
                      "100,685.6,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
-                    // The scale is taken only when the token texts match exactly.
                     {"BT /F1 1 Tf 12 0 0 12.0 100 700 Tm 0 -1.2 Td (a) Tj ET",
-                     "100,698.8,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
-                    {"BT /F1 1 Tf 2 0 0.0 2 100 700 Tm 0 -1.2 Td (a) Tj ET",
-                     "100,698.8,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
+                     "100,685.6,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
                     {"BT /F1 1 Tf 2 0 0 3 50 60 Tm 10 0 Td (a) Tj ET",
-                     "60,60,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
-                    // A non-numeric but matching a sets the scale back to 1.
-                    {"BT /F1 1 Tf 12 0 0 12 0 0 Tm x 0 0 x 100 200 Tm 0 -10 Td (a) Tj ET",
-                     "100,190,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
-                    // Spacing values are scaled when set: 1 Tc at scale 10, size 1
-                    // adds 10/1000 per byte to the advance of (ab).
+                     "70,60,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
+                    {"BT /F1 1 Tf 0 1 -1 0 50 60 Tm 10 0 Td (a) Tj ET",
+                     "50,70,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
+                    // Operands that are not numbers count as 0: a matrix that draws nothing.
+                    {"BT /F1 1 Tf x 0 0 x 100 200 Tm 0 -10 Td (a) Tj ET",
+                     "100,200,#000000,1,\"OrvTestSans\",\"a\"\r\n"},
+                    // Tc is in text space units: 1 Tc at scale 10 adds 10 per glyph, wider
+                    // than a word gap, so the letters stand apart.
                     {"BT /F1 1 Tf 10 0 0 10 0 0 Tm 1 Tc (ab) Tj (c) Tj ET",
-                     "0,0,#000000,1,\"OrvTestSans\",\"ab\"\r\n"
-                     "10.2,0,#000000,1,\"OrvTestSans\",\"c\"\r\n"},
+                     "0,0,#000000,1,\"OrvTestSans\",\"a b\"\r\n"
+                     "30,0,#000000,1,\"OrvTestSans\",\"c\"\r\n"},
                 },
                 2);
 }
@@ -407,22 +501,22 @@ TEST(Extractor, TwoByteFontArraySpaces) {
     ASSERT_NE(Data, nullptr);
     ASSERT_TRUE(Data->IsComposite);
     ASSERT_FALSE(Data->SingleByteCMap);
-    // The font has no per-byte widths, so its space width falls back to the
-    // default 280: a word gap needs more than 140, letter spacing more than
-    // 2.8 at size 10.
+    // The font's glyphs are DW 1000 wide: at size 10 a word gap is more
+    // than 1.5, a jump back of more than 2 starts a new line.
     ExpectCases(Page, {
                           {"/F7 10 Tf <00410042> Tj", "AB"},
                           {"/F7 10 Tf [<0041> 100 <0042>] TJ", "AB"},
                           {"/F7 10 Tf [<0041> -1 <0042>] TJ", "AB"},
                           {"/F7 10 Tf [<0041> -200 <0042>] TJ", "A B"},
-                          {"/F7 10 Tf [<0041> -200 -200 <0042>] TJ", "A  B"},
+                          {"/F7 10 Tf [<0041> -200 -200 <0042>] TJ", "A B"},
+                          {"/F7 10 Tf [<0041> 300 <0042>] TJ", "A\r\nB"},
                           {"/F7 10 Tf 1 Tc [<004100420043> -5 <0044>] TJ", "ABCD"},
                           {"/F7 10 Tf 3 Tc [<004100420043> -200 <0044>] TJ", "A B C D"},
                           // U+0000 from the font becomes a space.
                           {"/F7 10 Tf <004100000042> Tj", "A B"},
                           {"/F7 10 Tf <0000004100000020> Tj", "A"},
                       });
-    // The same array in a one-byte font takes the space code as a byte.
+    // The same array in a one-byte font.
     EXPECT_EQ(Page.Extract("/F1 10 Tf [(A) -200 (B)] TJ"), "A B");
 }
 
