@@ -34,10 +34,10 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
     // together would lose the font selection and with it the page's text.
     for (char S : {'(', '<', '[', ']', '/'}) C[static_cast<uint8_t>(S)] = ccStop;
     // The first bytes of the tokens the interpreter does something with:
-    // strings, arrays and the operators it knows (' " g rg BT ID T* cm q Q). Every
+    // strings, arrays and the operators it knows (' " g rg BT ID T*). Every
     // other token (operands, names, the other operators: most of a page)
     // only joins the token history.
-    for (char A : {'(', '<', '[', '\'', '"', 'g', 'r', 'B', 'I', 'T', 'c', 'q', 'Q'})
+    for (char A : {'(', '<', '[', '\'', '"', 'g', 'r', 'B', 'I', 'T'})
         C[static_cast<uint8_t>(A)] |= ccActs;
     // The first bytes of the tokens that are not cut at the next stop byte.
     for (char O : {'(', '<', '[', ']'}) C[static_cast<uint8_t>(O)] |= ccOpens;
@@ -389,8 +389,17 @@ public:
                 uint8_t Ends = 0;
                 while (Pos < N && !((Ends = cByteClass[static_cast<uint8_t>(P[Pos])]) & ccStop))
                     ++Pos;
+                // The graphics state operators among them are told apart here: paths (c, and
+                // every other operator that starts with it) are the bulk of a drawing, and
+                // sending each through the dispatch cost a tenth of a page of notation.
+                const size_t Len = Pos - Start;
+                if (Len <= 2 && (P[Start] == 'c' || P[Start] == 'q' || P[Start] == 'Q') &&
+                    (Len == 1 ? P[Start] != 'c' : P[Start] == 'c' && P[Start + 1] == 'm')) {
+                    FHead = Head;
+                    GraphicsOperator(P[Start]);
+                }
                 Head = Head == 0 ? 5 : Head - 1;
-                FHistory[static_cast<size_t>(Head)] = std::string_view(P + Start, Pos - Start);
+                FHistory[static_cast<size_t>(Head)] = std::string_view(P + Start, Len);
                 // The white space byte that ended the token needs no second look.
                 Pos += (Ends & ccWhite) != 0;
                 continue;
@@ -560,8 +569,6 @@ private:
                 const double Gray = V(0);
                 return SetFontColor(Gray, Gray, Gray);
             }
-            case 'q': SaveState(); return true;
-            case 'Q': RestoreState(); return true;
             default: return true;
             }
         }
@@ -569,12 +576,6 @@ private:
         switch (C) {
         case 'r':
             if (Token[1] == 'g') return SetFontColor(V(0), V(1), V(2));
-            return true;
-        case 'c':
-            if (Token[1] == 'm') {
-                FCTM = Concat(MatrixOperands(), FCTM);
-                FFrameDirty = true;
-            }
             return true;
         case 'B':
             if (Token[1] == 'T') {
@@ -621,6 +622,18 @@ private:
     void SkipInlineImage() {
         const size_t At = FContent.find("EI", FPos);
         FPos = At == std::string_view::npos ? FContent.size() : At;
+    }
+
+    // q, Q and cm. A failure (no memory for a saved state) fails the page, as anywhere.
+    void GraphicsOperator(char Op) {
+        if (Op == 'q') {
+            SaveState();
+        } else if (Op == 'Q') {
+            RestoreState();
+        } else {
+            FCTM = Concat(MatrixOperands(), FCTM);
+            FFrameDirty = true;
+        }
     }
 
     // --- positioning ----------------------------------------------------------
@@ -838,7 +851,8 @@ private:
             const TRunMark& M = FMarks[I];
             if (M.Font != Font || M.Len != Bytes.size() || std::fabs(M.Em - FEm) > 0.01 * FEm)
                 continue;
-            if (std::hypot(X - M.X, Y - M.Y) >= cOverprintShift * FirstWidth) continue;
+            const double DX = X - M.X, DY = Y - M.Y, Limit = cOverprintShift * FirstWidth;
+            if (DX * DX + DY * DY >= Limit * Limit) continue;
             if (std::memcmp(M.Bytes.data(), Bytes.data(), Bytes.size()) == 0) return true;
         }
         return false;
