@@ -542,15 +542,8 @@ private:
     // this does nothing and succeeds, so Run skips the call.
     bool Handle(std::string_view& Token) {
         const char C = Token[0];
-        if (C == '(') {
-            if (FEscaped)
-                TPDFStructure::DecodeString(Token, FLastString);
-            else
-                FLastString.assign(LiteralBody(Token));
-            return true;
-        }
-        if (C == '<') {
-            TPDFStructure::DecodeHex(Token, FLastString);
+        if (C == '(' || C == '<') {
+            FLastView = StringBytes(Token, FEscaped, FLastString);
             return true;
         }
         if (C == '[') return ReadArray(Token);
@@ -849,11 +842,12 @@ private:
         if ((X - FLastX) * FLastUx + (Y - FLastY) * FLastUy >= 0) return false;
         for (size_t I = 0; I < FMarkCount; ++I) {
             const TRunMark& M = FMarks[I];
-            if (M.Font != Font || M.Len != Bytes.size() || std::fabs(M.Em - FEm) > 0.01 * FEm)
+            if (M.Font != Font || M.Text.size() != Bytes.size() ||
+                std::fabs(M.Em - FEm) > 0.01 * FEm)
                 continue;
             const double DX = X - M.X, DY = Y - M.Y, Limit = cOverprintShift * FirstWidth;
             if (DX * DX + DY * DY >= Limit * Limit) continue;
-            if (std::memcmp(M.Bytes.data(), Bytes.data(), Bytes.size()) == 0) return true;
+            if (M.Text == Bytes) return true;
         }
         return false;
     }
@@ -862,11 +856,18 @@ private:
         if (Bytes.size() > cOverprintBytes) return;
         TRunMark& M = FMarks[FMarkNext];
         M.Font = Font;
-        M.Len = Bytes.size();
         M.Em = FEm;
         M.X = X;
         M.Y = Y;
-        std::memcpy(M.Bytes.data(), Bytes.data(), Bytes.size());
+        // Bytes that lie in the content stay there for the whole page; only decoded ones
+        // (escapes, hexadecimal strings) are copied.
+        const char* const Begin = FContent.data();
+        if (Bytes.data() >= Begin && Bytes.data() + Bytes.size() <= Begin + FContent.size()) {
+            M.Text = Bytes;
+        } else {
+            std::memcpy(M.Bytes.data(), Bytes.data(), Bytes.size());
+            M.Text = std::string_view(M.Bytes.data(), Bytes.size());
+        }
         FMarkNext = (FMarkNext + 1) % FMarks.size();
         FMarkCount = std::min(FMarkCount + 1, FMarks.size());
     }
@@ -1018,14 +1019,14 @@ private:
         if (!FFontCol.FoundFontData()) return false;
         if (FRecords) {
             StartRecord();
-            ShowRun(FLastString, false, FDecoded);
+            ShowRun(FLastView, false, FDecoded);
             AppendRecord();
         } else {
             // Without output the text matrix still moves.
-            ShowRun(FLastString, true, FPlain ? FResult : FDecoded);
+            ShowRun(FLastView, true, FPlain ? FResult : FDecoded);
             FDecoded.clear();
         }
-        FLastString.clear();
+        FLastView = {};
         return true;
     }
 
@@ -1239,8 +1240,9 @@ private:
 
     struct TRunMark {
         const void* Font = nullptr;
-        size_t Len = 0;
         double Em = 0, X = 0, Y = 0;
+        // The run's bytes, in the content or in Bytes.
+        std::string_view Text;
         std::array<char, cOverprintBytes> Bytes{};
     };
 
@@ -1288,6 +1290,9 @@ private:
     const std::array<double, 256>* FWidths = &FNoFontWidths;
     std::array<std::string_view, 6> FHistory{};
     int FHead = 0;
+    // The bytes of the last string: a view into the content, or into FLastString when they
+    // had to be decoded.
+    std::string_view FLastView;
     std::string FLastString;
     std::vector<TArrayItem> FArrayItems;
     double FRecordX = 0, FRecordY = 0;
