@@ -32,6 +32,10 @@ struct TBVDExtractionOptions {
     bool IgnoreDescenders = false;
     double HorzScaleFactor = 5.0;
     double VertScaleFactor = 8.0;
+    // Plain text also reads what form XObjects (Do) and the normal appearances of annotations
+    // draw: placed pages, stamps, running headers drawn as forms, form field values,
+    // comments. Off by default, so callers of the facade get the page content alone.
+    bool ReadForms = false;
 };
 
 // Last-error codes.
@@ -70,6 +74,8 @@ public:
                             std::shared_ptr<TPDFSharedFontRecords> SharedFonts = nullptr);
     std::u16string ExtractPageText(int Page, int Options);
     void EndFileExtraction();
+    // The settings handed to every page-text extraction.
+    TBVDExtractionOptions& ExtractionOptions() { return FDATextExtractOptions; }
 
 private:
     // Runs Loader on a new document (it returns the document's load result) and keeps the

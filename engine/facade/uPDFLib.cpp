@@ -58,4 +58,12 @@ int TPDFLibrary::DocumentCount() const {
     return FPDFLib->DocumentCount();
 }
 
+void TPDFLibrary::SetReadForms(bool Value) {
+    FPDFLib->ExtractionOptions().ReadForms = Value;
+}
+
+bool TPDFLibrary::ReadForms() const {
+    return FPDFLib->ExtractionOptions().ReadForms;
+}
+
 } // namespace Orvane

@@ -40,6 +40,10 @@ public:
     // the password); empty when there was none.
     std::string LastErrorMessage() const;
 
+    // Whether page text includes form XObjects and annotation appearances; off until set.
+    void SetReadForms(bool Value);
+    bool ReadForms() const;
+
     int SelectedDocument();
     int RemoveDocument(int DocumentID);
     int DocumentCount() const;
