@@ -6,6 +6,7 @@
 
 #include "security/OrvanePDFLibrarySecurity.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
+#include "text/ExtractionOptions.h"
 #include "text/OrvanePDFLibraryExtractor.h"
 
 namespace Orvane {
@@ -280,7 +281,7 @@ std::string TVedadIVIDocument::PageContents(TPDFDictionary* Page, TPDFIndRef* Pa
 }
 
 std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Options,
-                                                  const TBVDExtractionOptions*) {
+                                                  const TBVDExtractionOptions* ExtractOptions) {
     if (Options == 1) Options = 2;
     // Laid-out output (3 to 8) goes through a renderer, which this engine does not have.
     if (Options >= 3 && Options <= 8) return {};
@@ -292,11 +293,16 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
     // until the reader goes.
     auto* Page = PageRef ? PDFCast<TPDFDictionary>(GetObject(PageRef->ObjNum, &Temp)) : nullptr;
     if (!Page) return {};
+    const bool ReadForms = ExtractOptions && ExtractOptions->ReadForms;
     const std::string Content = PageContents(Page, PageRef, &Temp);
-    if (Content.empty()) return {};
+    // Annotations draw text of their own, also on a page without content.
+    if (Content.empty() && !(ReadForms && Page->FindValueByKeyName("Annots", false))) return {};
 
     TPDFObject* Resources = ReadInheritedValue(Page, "Resources");
     if (auto* Ref = PDFCast<TPDFIndRef>(Resources)) Resources = GetObject(Ref->ObjNum, &Temp);
+    // A page of nothing but annotations needs no resources of its own: their appearances
+    // bring theirs.
+    if (Content.empty() && !PDFCast<TPDFDictionary>(Resources)) Resources = Temp.NewDictionary();
 
     // FTempStruct is the target of FindTempObject for as long as the extractor runs, and
     // no longer; font streams still decrypted are put back before Temp goes.
@@ -312,6 +318,16 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
     } Scope(*this, &Temp);
     TPDFExtractor Extractor(PDFCast<TPDFDictionary>(Resources), FFontCol.get());
     Extractor.SetOnFindObject([this](TPDFIndRef* Ref) { return FindTempObject(Ref); });
+    if (ReadForms) {
+        Extractor.SetReadForms(true);
+        Extractor.SetPage(Page);
+        Extractor.SetOnStreamContent([this](TPDFStream* Stream, TPDFIndRef* Ref) {
+            if (!Encrypted() || FReader->IsCompact(Ref->ObjNum)) return Stream->GetDecodedStream();
+            // Decrypted with the key of the reference it was reached through, and restored.
+            TVedadIVICryptGuard Guard(*FSmartInfo->Crypt(), Stream, Ref->ObjNum, Ref->GenNum);
+            return Stream->GetDecodedStream();
+        });
+    }
     // What the page shows: its crop box, or its media box when it has none.
     for (const char* Key : {"CropBox", "MediaBox"}) {
         TPDFObject* Box = ReadInheritedValue(Page, Key);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text/ExtractionOptions.h"
+
 namespace Orvane {
 
 class TPDFDocument;
@@ -15,28 +17,6 @@ class TBVDStream;
 class TVedadIVIPageSession;
 class TPDFSharedFontRecords;
 
-// Text-extraction settings handed through to the page-level reader; only the
-// laid-out outputs read them.
-struct TBVDExtractionOptions {
-    double WordGap = 0.7;
-    bool IgnoreFont = false;
-    bool IgnoreColor = false;
-    bool IgnoreBlocks = false;
-    bool SortBlocks = false;
-    bool HasArea = false;
-    double AreaLeft = 0;
-    double AreaTop = 0;
-    double AreaWidth = 0;
-    double AreaHeight = 0;
-    bool OutputCMYK = false;
-    bool IgnoreDescenders = false;
-    double HorzScaleFactor = 5.0;
-    double VertScaleFactor = 8.0;
-    // Plain text also reads what form XObjects (Do) and the normal appearances of annotations
-    // draw: placed pages, stamps, running headers drawn as forms, form field values,
-    // comments. Off by default, so callers of the facade get the page content alone.
-    bool ReadForms = false;
-};
 
 // Last-error codes.
 inline constexpr int cErrNone = 0;

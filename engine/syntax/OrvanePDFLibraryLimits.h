@@ -76,4 +76,18 @@ inline constexpr int64_t cMaxPageContentSize = int64_t(256) << 20;
 // cannot fill memory.
 inline constexpr int cMaxGraphicsStateDepth = 256;
 
+// Form XObjects drawn inside one another. Real documents nest a few levels (a placed page
+// holding a placed figure); a chain this deep is made to exhaust the stack.
+inline constexpr int cMaxFormDepth = 32;
+
+// Bytes of form content one page may interpret, counting a form each time it is drawn (and
+// at least cMinFormCost for an empty one). A form that draws another ten times, ten levels
+// deep, would otherwise run ten billion times; real pages stay far below.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr int64_t cMaxFormContentPerPage = int64_t(4) << 20;
+#else
+inline constexpr int64_t cMaxFormContentPerPage = int64_t(64) << 20;
+#endif
+inline constexpr int64_t cMinFormCost = 64;
+
 } // namespace Orvane

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -34,10 +35,10 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
     // together would lose the font selection and with it the page's text.
     for (char S : {'(', '<', '[', ']', '/'}) C[static_cast<uint8_t>(S)] = ccStop;
     // The first bytes of the tokens the interpreter does something with:
-    // strings, arrays and the operators it knows (' " g rg BT ID T*). Every
+    // strings, arrays and the operators it knows (' " g rg BT ID T* Do). Every
     // other token (operands, names, the other operators: most of a page)
     // only joins the token history.
-    for (char A : {'(', '<', '[', '\'', '"', 'g', 'r', 'B', 'I', 'T'})
+    for (char A : {'(', '<', '[', '\'', '"', 'g', 'r', 'B', 'I', 'T', 'D'})
         C[static_cast<uint8_t>(A)] |= ccActs;
     // The first bytes of the tokens that are not cut at the next stop byte.
     for (char O : {'(', '<', '[', ']'}) C[static_cast<uint8_t>(O)] |= ccOpens;
@@ -365,6 +366,9 @@ public:
         : FExtractor(AExtractor), FFontCol(*AExtractor.FFontCol), FContent(AContent),
           FPlain(AOptions == 0), FRecords(AOptions == 2), FResult(AResult) {
         FNoFontWidths.fill(750.0);
+        FResources = AExtractor.FResourcesDict;
+        FResFont = AExtractor.FResFont;
+        FReadForms = AExtractor.FReadForms && AExtractor.FOnStreamContent && FPlain;
         if (AExtractor.FHasPageBox) {
             FClip = true;
             FBox = AExtractor.FPageBox;
@@ -580,6 +584,9 @@ private:
         case 'I':
             if (Token[1] == 'D') SkipInlineImage();
             return true;
+        case 'D':
+            if (Token[1] == 'o' && FReadForms) DrawXObject();
+            return true;
         case 'T': break;
         default: return true;
         }
@@ -629,6 +636,209 @@ private:
         }
     }
 
+    // --- forms and annotations ---------------------------------------------------
+
+    // A value, resolved when it is a reference.
+    TPDFObject* Resolved(TPDFObject* Obj) const { return FExtractor.ResolveObject(Obj); }
+    template <class T> T* ValueOf(const TPDFDictionary* Dict, std::string_view Key) const {
+        return Dict ? PDFCast<T>(Resolved(Dict->FindValueByKeyName(Key, false))) : nullptr;
+    }
+    // N numbers of an array, false when it has not exactly N numbers.
+    template <size_t N> bool Numbers(const TPDFArray* Array, std::array<double, N>& Out) const {
+        if (!Array || Array->Count() != static_cast<int>(N)) return false;
+        for (size_t I = 0; I < N; ++I) {
+            auto* Number = PDFCast<TPDFNumeric>(Resolved(Array->GetItem(static_cast<int>(I))));
+            if (!Number) return false;
+            Out[I] = Number->AsDouble();
+            if (!std::isfinite(Out[I])) return false;
+        }
+        return true;
+    }
+
+    // /Name Do: a form XObject's content runs where it is drawn; images and everything else
+    // are passed over without being decoded.
+    void DrawXObject() {
+        const std::string_view Name = H(0);
+        if (Name.size() < 2 || Name[0] != '/') return;
+        auto* XObjects = ValueOf<TPDFDictionary>(FResources, "XObject");
+        if (!XObjects) return;
+        auto* Ref = PDFCast<TPDFIndRef>(XObjects->FindValueByKeyName(Name.substr(1), false));
+        if (!Ref) return;
+        DrawForm(Ref, nullptr);
+    }
+
+    // Runs the form Ref names, its Matrix composed with the CTM (or, with Placement, with
+    // that matrix instead of the form's own), inside a q/Q of its own. A form already being
+    // drawn further up the chain, a chain too deep, or a page past its budget draws nothing.
+    void DrawForm(TPDFIndRef* Ref, const TMatrix* Placement) {
+        if (std::find(FFormChain.begin(), FFormChain.end(), Ref->ObjNum) != FFormChain.end())
+            return;
+        if (FFormChain.size() >= static_cast<size_t>(cMaxFormDepth)) return;
+        auto* Stream = PDFCast<TPDFStream>(Resolved(Ref));
+        if (!Stream || !Stream->Dictionary()) return;
+        TPDFDictionary* Dict = Stream->Dictionary();
+        auto* Subtype = ValueOf<TPDFName>(Dict, "Subtype");
+        if (!Subtype || Subtype->Value() != "Form") return;
+        // A form drawn many times on a page is decoded once.
+        auto It = FFormContents.find(Ref->ObjNum);
+        if (It == FFormContents.end())
+            It = FFormContents.emplace(Ref->ObjNum, FExtractor.FOnStreamContent(Stream, Ref)).first;
+        const std::string& Content = It->second;
+        FFormBudget -= std::max<int64_t>(cMinFormCost, static_cast<int64_t>(Content.size()));
+        if (FFormBudget < 0) return;
+        TMatrix Matrix;
+        if (Placement) {
+            Matrix = *Placement;
+        } else if (std::array<double, 6> M; Numbers(ValueOf<TPDFArray>(Dict, "Matrix"), M)) {
+            Matrix = {M[0], M[1], M[2], M[3], M[4], M[5]};
+        }
+        // Older files leave the resources to the page that draws the form.
+        TPDFDictionary* Resources = ValueOf<TPDFDictionary>(Dict, "Resources");
+        if (!Resources) Resources = FResources;
+        RunForm(Content, Matrix, Resources, Ref->ObjNum);
+    }
+
+    void RunForm(std::string_view Content, const TMatrix& Matrix, TPDFDictionary* Resources,
+                 int ObjNum) {
+        SaveState();
+        FFormChain.push_back(ObjNum);
+        // Everything the form's content changes that is not part of the graphics state, put
+        // back however the form ends.
+        struct TScope {
+            TPDFTextInterpreter& I;
+            std::string_view Content;
+            size_t Pos;
+            int Head;
+            std::array<std::string_view, 6> History;
+            std::vector<TArrayItem> Items;
+            TMatrix Tm, Tlm;
+            TMove Move;
+            TPDFDictionary* Resources;
+            TPDFDictionary* ResFont;
+            std::array<TFontRef, 8> FontRefs;
+            size_t FontRefCount, FontRefNext;
+            int SaveFloor;
+            ~TScope() {
+                try {
+                    Restore();
+                } catch (...) {
+                    // Only memory can run out here; the page has failed by then anyway.
+                }
+            }
+            void Restore() {
+                I.FContent = Content;
+                I.FPos = Pos;
+                I.FHead = Head;
+                I.FHistory = History;
+                I.FArrayItems = std::move(Items);
+                I.FTm = Tm;
+                I.FTlm = Tlm;
+                I.FMove = Move;
+                I.FResources = Resources;
+                I.FResFont = ResFont;
+                I.FFontRefs = FontRefs;
+                I.FFontRefCount = FontRefCount;
+                I.FFontRefNext = FontRefNext;
+                I.FLastView = {};
+                I.FFormChain.pop_back();
+                // Saves the form left open end with it.
+                while (I.FSaveDepth > SaveFloor) {
+                    I.FSaveFloor = I.FSaveDepth - 1;
+                    I.RestoreState();
+                }
+                I.FSaveFloor = SaveFloor - 1;
+                I.RestoreState();
+                I.FSaveFloor = FloorBefore;
+            }
+            int FloorBefore;
+        } Scope{*this,     FContent,  FPos,      FHead,           FHistory,
+                std::move(FArrayItems), FTm,    FTlm,            FMove,
+                FResources, FResFont,  FFontRefs, FFontRefCount,   FFontRefNext,
+                FSaveDepth, FSaveFloor};
+        FSaveFloor = FSaveDepth;
+        FCTM = Concat(Matrix, FCTM);
+        FFrameDirty = true;
+        FContent = Content;
+        FPos = 0;
+        FHead = 0;
+        FHistory = {};
+        FArrayItems.clear();
+        FLastView = {};
+        FResources = Resources;
+        FResFont = ValueOf<TPDFDictionary>(Resources, "Font");
+        FFontRefCount = FFontRefNext = 0;
+        Run();
+    }
+
+public:
+    // After the page's content: the normal appearance of each annotation that is shown,
+    // placed on its rectangle.
+    void DrawAnnotations(TPDFDictionary* Page) {
+        if (!FReadForms || !Page) return;
+        auto* Annots = ValueOf<TPDFArray>(Page, "Annots");
+        if (!Annots) return;
+        // The page's content may leave its graphics state anywhere.
+        while (FSaveDepth > 0) RestoreState();
+        FCTM = TMatrix();
+        FFrameDirty = true;
+        for (int K = 0; K < Annots->Count(); ++K) {
+            try {
+                DrawAnnotation(PDFCast<TPDFDictionary>(Resolved(Annots->GetItem(K))));
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                // A damaged annotation loses its own text only.
+            }
+        }
+    }
+
+private:
+    void DrawAnnotation(TPDFDictionary* Annot) {
+        if (!Annot) return;
+        if (auto* Subtype = ValueOf<TPDFName>(Annot, "Subtype"); Subtype && Subtype->Value() == "Popup")
+            return;
+        // Hidden (2) and NoView (32) annotations are not shown.
+        if (auto* Flags = ValueOf<TPDFNumeric>(Annot, "F"); Flags && (Flags->AsInteger() & (2 | 32)))
+            return;
+        auto* AP = ValueOf<TPDFDictionary>(Annot, "AP");
+        if (!AP) return;
+        TPDFObject* Normal = AP->FindValueByKeyName("N", false);
+        if (auto* States = PDFCast<TPDFDictionary>(Resolved(Normal))) {
+            // One appearance per state: the annotation's AS picks it.
+            auto* State = ValueOf<TPDFName>(Annot, "AS");
+            if (!State) return;
+            Normal = States->FindValueByKeyName(State->Value(), false);
+        }
+        auto* Ref = PDFCast<TPDFIndRef>(Normal);
+        if (!Ref) return;
+        auto* Stream = PDFCast<TPDFStream>(Resolved(Ref));
+        if (!Stream || !Stream->Dictionary()) return;
+        std::array<double, 4> Rect, Box;
+        if (!Numbers(ValueOf<TPDFArray>(Annot, "Rect"), Rect)) return;
+        if (!Numbers(ValueOf<TPDFArray>(Stream->Dictionary(), "BBox"), Box)) return;
+        TMatrix Matrix;
+        if (std::array<double, 6> M; Numbers(ValueOf<TPDFArray>(Stream->Dictionary(), "Matrix"), M))
+            Matrix = {M[0], M[1], M[2], M[3], M[4], M[5]};
+        // The box as the appearance's matrix turns it, then scaled and moved onto Rect.
+        double X0 = INFINITY, Y0 = INFINITY, X1 = -INFINITY, Y1 = -INFINITY;
+        for (const auto& [BX, BY] : {std::pair{Box[0], Box[1]}, std::pair{Box[2], Box[1]},
+                                     std::pair{Box[0], Box[3]}, std::pair{Box[2], Box[3]}}) {
+            const double X = BX * Matrix.A + BY * Matrix.C + Matrix.E;
+            const double Y = BX * Matrix.B + BY * Matrix.D + Matrix.F;
+            X0 = std::min(X0, X);
+            X1 = std::max(X1, X);
+            Y0 = std::min(Y0, Y);
+            Y1 = std::max(Y1, Y);
+        }
+        const double RX0 = std::min(Rect[0], Rect[2]), RX1 = std::max(Rect[0], Rect[2]);
+        const double RY0 = std::min(Rect[1], Rect[3]), RY1 = std::max(Rect[1], Rect[3]);
+        if (!(X1 - X0 > 1e-9) || !(Y1 - Y0 > 1e-9)) return;
+        const double SX = (RX1 - RX0) / (X1 - X0), SY = (RY1 - RY0) / (Y1 - Y0);
+        const TMatrix Fit{SX, 0, 0, SY, RX0 - X0 * SX, RY0 - Y0 * SY};
+        const TMatrix Placement = Concat(Matrix, Fit);
+        DrawForm(Ref, &Placement);
+    }
+
     // --- positioning ----------------------------------------------------------
 
     // Td: the next line starts at (X, Y) from the start of this one, in text space.
@@ -653,7 +863,8 @@ private:
     }
     // Q: back to the state of the matching q; a Q without one changes nothing.
     void RestoreState() {
-        if (FSaveDepth == 0) return;
+        // A form cannot restore what was saved before it began.
+        if (FSaveDepth <= FSaveFloor) return;
         if (FSaveDepth-- > cMaxGraphicsStateDepth) return;
         TSavedState& S = FSaved.back();
         FCTM = S.CTM;
@@ -716,7 +927,7 @@ private:
     TPDFIndRef* FindFontRef(std::string_view Key) {
         for (size_t I = 0; I < FFontRefCount; ++I)
             if (FFontRefs[I].Key == Key) return FFontRefs[I].Ref;
-        TPDFIndRef* Ref = FExtractor.FindFontRef(Key);
+        TPDFIndRef* Ref = TPDFExtractor::FindFontRef(FResFont, Key);
         FFontRefs[FFontRefNext] = {Key, Ref};
         FFontRefNext = (FFontRefNext + 1) % FFontRefs.size();
         FFontRefCount = std::min(FFontRefCount + 1, FFontRefs.size());
@@ -1267,6 +1478,18 @@ private:
     bool FVertical = false;
     std::vector<TSavedState> FSaved;
     int FSaveDepth = 0;
+    // Saves below this depth belong to whoever drew the running form.
+    int FSaveFloor = 0;
+
+    // Forms and annotations: whether they are read, the resources in force, the forms being
+    // drawn, their decoded contents (kept for the page: tokens point into them) and what is
+    // left of the page's budget.
+    bool FReadForms = false;
+    TPDFDictionary* FResources = nullptr;
+    TPDFDictionary* FResFont = nullptr;
+    std::vector<int> FFormChain;
+    std::map<int, std::string> FFormContents;
+    int64_t FFormBudget = cMaxFormContentPerPage;
     TMove FMove = TMove::Other;
 
     // The frame of UpdateFrame.
@@ -1354,9 +1577,9 @@ TPDFObject* TPDFExtractor::ResolveObject(TPDFObject* Obj) const {
     return Obj;
 }
 
-TPDFIndRef* TPDFExtractor::FindFontRef(std::string_view Key) const {
-    if (!FResFont) return nullptr;
-    return PDFCast<TPDFIndRef>(FResFont->FindValueByKeyName(Key, false));
+TPDFIndRef* TPDFExtractor::FindFontRef(const TPDFDictionary* Fonts, std::string_view Key) {
+    if (!Fonts) return nullptr;
+    return PDFCast<TPDFIndRef>(Fonts->FindValueByKeyName(Key, false));
 }
 
 std::string TPDFExtractor::GetBaseFontName(const std::string& Key) {
@@ -1397,6 +1620,7 @@ std::u16string TPDFExtractor::ExtractTextW(std::string_view S, int Options) {
     TPDFTextInterpreter Interpreter(*this, S, Options, Result);
     try {
         Interpreter.Run();
+        Interpreter.DrawAnnotations(FPage);
     } catch (...) {
         Interpreter.ColorText();
         throw;

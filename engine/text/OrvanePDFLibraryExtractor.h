@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,15 @@ public:
     // drawing that belong to other pages). Without one every glyph counts.
     void SetPageBox(double X0, double Y0, double X1, double Y1);
 
+    // Whether plain text also reads what form XObjects (Do) draw and, given the page
+    // dictionary, the normal appearances of its annotations. Needs OnStreamContent.
+    void SetReadForms(bool Value) { FReadForms = Value; }
+    void SetPage(TPDFDictionary* Page) { FPage = Page; }
+    // The decoded data of a stream reached through Ref (decrypted where the document is
+    // encrypted); raises what decoding raises.
+    using TPDFStreamContentEvent = std::function<std::string(TPDFStream* Stream, TPDFIndRef* Ref)>;
+    void SetOnStreamContent(TPDFStreamContentEvent Value) { FOnStreamContent = std::move(Value); }
+
     const TPDFFindObjectEvent& OnFindObject() const { return FOnFindObject; }
     void SetOnFindObject(TPDFFindObjectEvent Value) { FOnFindObject = std::move(Value); }
 
@@ -53,8 +63,8 @@ private:
     // An indirect reference resolved through FOnFindObject (or its own
     // owner when none is set); any other value as it is.
     TPDFObject* ResolveObject(TPDFObject* Obj) const;
-    // The Font resource named Key, when it is an indirect reference.
-    TPDFIndRef* FindFontRef(std::string_view Key) const;
+    // The Font resource named Key in Fonts, when it is an indirect reference.
+    static TPDFIndRef* FindFontRef(const TPDFDictionary* Fonts, std::string_view Key);
     // BaseFont name of the Font resource named Key (empty when there is
     // none); remembered per key for the lifetime of the extractor.
     std::string GetBaseFontName(const std::string& Key);
@@ -66,6 +76,9 @@ private:
     std::unique_ptr<TBrevadocStringList> FBaseFontValues;
     TPDFFontCollection* FFontCol;
     TPDFDictionary* FResFont = nullptr;
+    bool FReadForms = false;
+    TPDFDictionary* FPage = nullptr;
+    TPDFStreamContentEvent FOnStreamContent;
     bool FHasPageBox = false;
     std::array<double, 4> FPageBox{};
 };
