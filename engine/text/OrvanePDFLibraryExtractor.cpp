@@ -368,7 +368,7 @@ public:
         FNoFontWidths.fill(750.0);
         FResources = AExtractor.FResourcesDict;
         FResFont = AExtractor.FResFont;
-        FReadForms = AExtractor.FReadForms && AExtractor.FOnStreamContent && FPlain;
+        FReadForms = AExtractor.FReadForms && AExtractor.FOnStreamContent;
         if (AExtractor.FHasPageBox) {
             FClip = true;
             FBox = AExtractor.FPageBox;

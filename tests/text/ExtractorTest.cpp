@@ -561,3 +561,91 @@ TEST(Extractor, ZeroWidthSpaceFallsBackToDefaultGap) {
                           {"BT /F8 10 Tf [(Fr) -300 (au)] TJ ET", "Fr au"},
                       });
 }
+
+// Form XObjects and annotation appearances, read when the extractor is told to.
+TEST(Extractor, FormsAndAnnotations) {
+    TTestPage Page;
+    const auto Form = [&Page](int Num, const std::string& Dict, const std::string& Content) {
+        Page.Objects[Num] = Page.S.NewStreamWithDict(
+            Content, PDFCast<TPDFDictionary>(Page.S.Decode("<< /Type /XObject /Subtype /Form "
+                                                           "/BBox [0 0 100 100] " +
+                                                           Dict + " >>")));
+    };
+    const std::string Fonts = "/Font << /F1 5 0 R >>";
+    Form(20, "/Matrix [1 0 0 1 100 0] /Resources << " + Fonts + " >>",
+         "BT /F1 10 Tf (Inner) Tj ET");
+    // Without resources of its own: the page's.
+    Form(21, "", "BT /F1 10 Tf (NoRes) Tj ET");
+    // A form that draws itself, and one that draws another (moved down a line).
+    Form(22, "/Resources << /XObject << /X22 22 0 R >> " + Fonts + " >>",
+         "BT /F1 10 Tf (Self) Tj ET /X22 Do");
+    Form(23, "/Matrix [1 0 0 1 0 -50] /Resources << /XObject << /X20 20 0 R >> >>", "/X20 Do");
+    // A bomb: each level draws the next ten times, twelve levels deep.
+    for (int Level = 0; Level < 12; ++Level) {
+        std::string Draws;
+        for (int K = 0; K < 10; ++K) Draws += "/N Do ";
+        Form(30 + Level,
+             "/Resources << /XObject << /N " + std::to_string(31 + Level) + " 0 R >> " + Fonts +
+                 " >>",
+             Level == 11 ? "BT /F1 10 Tf (x) Tj ET" : Draws);
+    }
+    Page.Objects[24] = Page.S.NewStreamWithDict(
+        "not decoded", PDFCast<TPDFDictionary>(Page.S.Decode(
+                           "<< /Subtype /Image /Width 1 /Height 1 /Filter /FlateDecode >>")));
+    auto* XObjects = PDFCast<TPDFDictionary>(
+        Page.S.Decode("<< /X20 20 0 R /X21 21 0 R /X22 22 0 R /X23 23 0 R /B 30 0 R /Img 24 0 R "
+                      ">>"));
+    Page.Resources->Add("XObject", XObjects);
+
+    // Annotations: a field value, a hidden one, one of two states, a rotated appearance
+    // and a popup.
+    const std::string Look = "/Resources << " + Fonts + " >>";
+    Form(60, "/BBox [0 0 100 20] " + Look, "BT /F1 10 Tf 2 5 Td (Value) Tj ET");
+    Form(61, Look, "BT /F1 10 Tf (Hidden) Tj ET");
+    Form(62, Look, "BT /F1 10 Tf (On) Tj ET");
+    Form(63, Look, "BT /F1 10 Tf (Off) Tj ET");
+    Form(64, "/BBox [0 0 100 20] /Matrix [0 1 -1 0 0 0] " + Look, "BT /F1 10 Tf (Turned) Tj ET");
+    Page.Add(50, "<< /Subtype /Widget /Rect [300 700 400 720] /AP << /N 60 0 R >> >>");
+    Page.Add(51, "<< /Subtype /Text /F 2 /Rect [0 0 50 50] /AP << /N 61 0 R >> >>");
+    Page.Add(52, "<< /Subtype /Widget /Rect [0 600 50 650] /AS /On /AP << /N << /On 62 0 R "
+                 "/Off 63 0 R >> >> >>");
+    Page.Add(53, "<< /Subtype /Widget /Rect [100 100 120 200] /AP << /N 64 0 R >> >>");
+    Page.Add(54, "<< /Subtype /Popup /Rect [0 0 50 50] /AP << /N 61 0 R >> >>");
+    auto* PageDict = PDFCast<TPDFDictionary>(
+        Page.S.Decode("<< /Type /Page /Annots [50 0 R 51 0 R 52 0 R 53 0 R 54 0 R] >>"));
+
+    const auto Extract = [&](std::string_view Content, bool ReadForms, int Options = 0) {
+        TPDFExtractor Extractor(Page.Resources, &Page.Fonts);
+        Extractor.SetOnFindObject(Page.Finder());
+        Extractor.SetReadForms(ReadForms);
+        Extractor.SetPage(PageDict);
+        Extractor.SetOnStreamContent(
+            [](TPDFStream* Stream, TPDFIndRef*) { return Stream->GetDecodedStream(); });
+        return Narrow(Extractor.ExtractTextW(Content, Options));
+    };
+    // The widget 700 points up the page: a paragraph; the turned appearance reads as one word.
+    const std::string Annotations = "\r\n\r\nValue\r\nOn\r\nTurned";
+    const struct {
+        const char* Content;
+        std::string Expected;
+    } Cases[] = {
+        {"BT /F1 10 Tf (Page) Tj ET /X20 Do", "Page Inner" + Annotations},
+        {"/X21 Do", "NoRes" + Annotations},
+        {"/X22 Do", "Self" + Annotations},
+        {"/X23 Do q 1 0 0 1 0 -50 cm /X20 Do Q", "Inner" + Annotations},
+        {"/Img Do /Missing Do", Annotations.substr(4)},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(Extract(C.Content, true), C.Expected) << C.Content;
+        // The page content alone when forms are not read.
+        EXPECT_EQ(Extract(C.Content, false),
+                  std::string_view(C.Content).starts_with("BT") ? "Page" : "")
+            << C.Content;
+    }
+    // Records place form text on the page.
+    EXPECT_EQ(Extract("/X23 Do", true, 2).substr(0, 42),
+              "100,-50,#000000,10,\"OrvTestSans\",\"Inner\"\r\n");
+    // The bomb ends within the page's budget, having drawn some of its text.
+    const std::string Bomb = Extract("/B Do", true);
+    EXPECT_NE(Bomb.find('x'), std::string::npos);
+}
