@@ -1327,38 +1327,20 @@ private:
             for (size_t I = Begin; I < End; ++I) AppendCode(Cache, static_cast<uint8_t>(Bytes[I]), Out);
             return;
         }
-        // Written straight into the text, one unit per code; a code whose text is not one
-        // unit long makes room for itself.
+        // Written straight into the text while every code shows one unit; from the first
+        // code that does not, appended (making room for each such code in place would move
+        // the rest of the room every time: quadratic in a string of ligatures).
         size_t W = Out.size();
         Out.resize(W + (End - Begin));
         char16_t* P = Out.data();
         size_t I = Begin;
-        // The common case in a tight loop: every code met so far shows one unit.
         for (; I < End; ++I) {
             const auto Code = static_cast<uint8_t>(Bytes[I]);
             if (Cache.Kind[Code] != ckUnit) break;
             P[W++] = Cache.Unit[Code];
         }
-        for (; I < End; ++I) {
-            const auto Code = static_cast<uint8_t>(Bytes[I]);
-            uint8_t Kind = Cache.Kind[Code];
-            if (Kind == ckUnknown) {
-                CacheChar(Cache, Code);
-                Kind = Cache.Kind[Code];
-            }
-            if (Kind == ckUnit) {
-                P[W++] = Cache.Unit[Code];
-                continue;
-            }
-            const std::u16string& Text = Cache.Texts[Cache.Unit[Code]];
-            const size_t Rest = Out.size() - W - 1;
-            Out.resize(W);
-            Out += Text;
-            W = Out.size();
-            Out.resize(W + Rest);
-            P = Out.data();
-        }
         Out.resize(W);
+        for (; I < End; ++I) AppendCode(Cache, static_cast<uint8_t>(Bytes[I]), Out);
     }
 
     TCharCache& CacheFor(const TPDFFontCollectionData* Data) {

@@ -649,3 +649,14 @@ TEST(Extractor, FormsAndAnnotations) {
     const std::string Bomb = Extract("/B Do", true);
     EXPECT_NE(Bomb.find('x'), std::string::npos);
 }
+
+// A long string of codes that each show two units (the fi ligature, written as its letters)
+// once made room for every such code by moving the rest of the string: quadratic, a fuzzer's
+// timeout. The text must come out whole.
+TEST(Extractor, LongStringOfLigatures) {
+    TTestPage Page;
+    const std::string Codes(200000, '\256');
+    const std::string Text = Page.Extract("BT /F1 10 Tf (A" + Codes + ") Tj ET");
+    ASSERT_EQ(Text.size(), 1 + 2 * Codes.size());
+    EXPECT_EQ(Text.substr(0, 5), "Afifi");
+}
