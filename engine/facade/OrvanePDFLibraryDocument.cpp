@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "direct/OrvanePDFLibraryXRef.h"
-#include "facade/OrvanePDFLibraryRebuild.h"
+#include "direct/XRefRebuild.h"
 #include "security/OrvanePDFLibrarySecurity.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 

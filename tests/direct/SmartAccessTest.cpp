@@ -182,7 +182,9 @@ TEST(Reader, HeaderForms) {
     }
 }
 
-TEST(Reader, Refusals) {
+// Cross-reference data that cannot be read no longer refuses the file: the table is rebuilt by
+// scanning, and the catalog is found through the trailer the scan finds.
+TEST(Reader, RebuildsWhatItCannotRead) {
     const std::string Good = SimpleFile();
     const size_t Tail = Good.rfind("startxref");
     std::vector<std::pair<std::string, std::string>> Cases = {
@@ -219,10 +221,18 @@ TEST(Reader, Refusals) {
     }
     for (const auto& [Name, Data] : Cases) {
         TOpened R(Data);
-        EXPECT_EQ(R->ErrorCode(), ecBadTrailer) << Name;
-        EXPECT_EQ(R->TrailerDict(), nullptr) << Name;
-        EXPECT_EQ(R->FindDict("Root"), nullptr) << Name;
+        EXPECT_EQ(R->ErrorCode(), ecNone) << Name;
+        EXPECT_TRUE(R->Repaired()) << Name;
+        ASSERT_NE(R->TrailerDict(), nullptr) << Name;
+        EXPECT_EQ(TypeOf(R->FindDict("Root")), "Catalog") << Name;
+        auto* Content = PDFCast<TPDFStream>(R->GetObject(4, nullptr));
+        ASSERT_NE(Content, nullptr) << Name;
+        EXPECT_EQ(Content->Stream(), "BT (Hi) Tj ET") << Name;
     }
+    // Objects but neither a trailer nor a catalog: nothing leads to a page.
+    TOpened Nothing("%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n" + std::string(60, ' '));
+    EXPECT_EQ(Nothing->ErrorCode(), ecBadTrailer);
+    EXPECT_EQ(Nothing->TrailerDict(), nullptr);
     TOpened NoHeader("garbage\n" + Good.substr(9));
     EXPECT_EQ(NoHeader->ErrorCode(), ecBadHeader);
 }

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "facade/OrvanePDFLibraryDocument.h"
-#include "facade/OrvanePDFLibraryRebuild.h"
+#include "direct/XRefRebuild.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
 using namespace Orvane;
