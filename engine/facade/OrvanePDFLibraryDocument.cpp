@@ -932,17 +932,13 @@ void TPDFDocument::ExtractEncryption() {
         if (const auto* B = PDFCast<TPDFBoolean>(D->FindValueByKeyName("EncryptMetadata", false)))
             FEncryption.EncryptMetadata = B->AsBoolean();
 
-    // The standard crypt filter with the given method; its /Length (bytes) in CFLength.
+    // The crypt filters, read as the page reader reads them; the method in use must be the
+    // one given. Its /Length (bytes) in CFLength.
     const TPDFNumeric* CFLength = nullptr;
+    TPDFCryptFilters Filters;
     const auto CryptFilter = [&](const char* Method) {
-        if (NameValue(D->FindValueByKeyName("StrF", false)) != "StdCF" ||
-            NameValue(D->FindValueByKeyName("StmF", false)) != "StdCF")
-            return false;
-        const auto* CF = PDFCast<TPDFDictionary>(D->FindValueByKeyName("CF", false));
-        const auto* Std =
-            CF ? PDFCast<TPDFDictionary>(CF->FindValueByKeyName("StdCF", false)) : nullptr;
-        if (!Std || NameValue(Std->FindValueByKeyName("CFM", false)) != Method) return false;
-        CFLength = PDFCast<TPDFNumeric>(Std->FindValueByKeyName("Length", false));
+        if (!PDFReadCryptFilters(*D, V, Filters) || Filters.Method != Method) return false;
+        CFLength = Filters.Length;
         return true;
     };
     const auto Bits = [&](int32_t Default) -> int32_t {
@@ -991,6 +987,9 @@ void TPDFDocument::ExtractEncryption() {
     Parm.UE = FEncryption.UE;
     Parm.Perms = FEncryption.Perms;
     Parm.EncryptMetadata = FEncryption.EncryptMetadata;
+    Parm.StmIdentity = Filters.StmIdentity;
+    Parm.StrIdentity = Filters.StrIdentity;
+    Parm.CryptFilterNames = Filters.Names;
     switch (Algorithm) {
     case TPDFEncryptionAlgorithm::eaRC4:
         Parm.Algorithm = eaRC4;
