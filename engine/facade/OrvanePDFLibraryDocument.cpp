@@ -1013,22 +1013,39 @@ void TPDFDocument::ExtractEncryption() {
     FCrypt = std::make_unique<TVedadIVICrypt>(Parm, spEncrypted, FileID);
 }
 
+namespace {
+
+// The password as the bytes the handler is given: the system's 8-bit code page first, and for
+// a password that is not ASCII its UTF-8 form next (newer encryption takes text as UTF-8), the
+// way the page reader tries them. True when Test accepts one of them.
+template <class F> bool TestPasswordForms(const std::u16string& Password, F&& Test) {
+    std::string Bytes = PDFWideToAnsi(Password);
+    bool Accepted = Test(Bytes);
+    const bool Ascii =
+        std::all_of(Password.begin(), Password.end(), [](char16_t C) { return C < 0x80; });
+    if (!Accepted && !Ascii) {
+        Wipe(Bytes);
+        Bytes = UTF16ToUTF8(Password);
+        Accepted = Test(Bytes);
+    }
+    Wipe(Bytes);
+    return Accepted;
+}
+
+} // namespace
+
 bool TPDFDocument::CheckUserPassword(const std::u16string& Password) {
     if (!Encryption().DictionaryPresent) return Password.empty();
     if (!FCrypt) return false;
-    std::string Bytes = PDFWideToAnsi(Password);
-    const bool Accepted = FCrypt->IsUserPassword(Bytes);
-    Wipe(Bytes);
-    return Accepted;
+    return TestPasswordForms(Password,
+                             [this](const std::string& B) { return FCrypt->IsUserPassword(B); });
 }
 
 bool TPDFDocument::CheckOwnerPassword(const std::u16string& Password) {
     if (!Encryption().DictionaryPresent) return Password.empty();
     if (!FCrypt) return false;
-    std::string Bytes = PDFWideToAnsi(Password);
-    const bool Accepted = FCrypt->IsOwnerPassword(Bytes);
-    Wipe(Bytes);
-    return Accepted;
+    return TestPasswordForms(Password,
+                             [this](const std::string& B) { return FCrypt->IsOwnerPassword(B); });
 }
 
 bool TPDFDocument::CanDecrypt() {
@@ -1054,9 +1071,7 @@ void TPDFDocument::TryPassword(const std::u16string& Password) {
     }
     FPassword = Password;
     // Makes the accepted password's file key the base of every object key.
-    std::string Bytes = PDFWideToAnsi(Password);
-    FCrypt->SetPassword(Bytes);
-    Wipe(Bytes);
+    TestPasswordForms(Password, [this](const std::string& B) { return FCrypt->SetPassword(B); });
     EncryptionKey = FCrypt->IndObjEncKey();
     IndObjEncKey = FCrypt->IndObjEncKey();
 

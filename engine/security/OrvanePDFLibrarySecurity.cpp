@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "security/OrvanePDFLibraryCipher.h"
+#include "security/SASLprep.h"
 
 namespace Orvane {
 
@@ -310,7 +311,10 @@ std::string TVedadIVICrypt::AES256Hash(std::string_view Password, std::string_vi
 
 bool TVedadIVICrypt::TestAES256(std::string_view Password, bool AsOwner) {
     if (FEncryption.R != 5 && FEncryption.R != 6) return false;
-    const std::string_view Candidate = Password.substr(0, cMaxAES256Password);
+    // The password is text here: prepared as its writer prepared it, then cut.
+    std::string Prepared = PDFSASLprep(Password);
+    TPDFWipeGuard WipePrepared(Prepared);
+    const std::string_view Candidate = std::string_view(Prepared).substr(0, cMaxAES256Password);
     const std::string U = AES256Value(FEncryption.U);
     const std::string Own = AES256Value(FEncryption.O);
     const std::string& Value = AsOwner ? Own : U;
