@@ -480,8 +480,23 @@ bool TVedadIVIReader::StreamBounds(const std::string& Content, TPDFDictionary* D
     if (At(P) == 'n') --P;
     if (At(P) == '\r') ++P;
     if (At(P) == '\n') ++P;
-    const size_t End = Content.find("endstream", static_cast<size_t>(P));
-    if (End == std::string::npos) return false;
+    size_t End = Content.find("endstream", static_cast<size_t>(P));
+    if (End == std::string::npos) {
+        // A Length that runs a few bytes into the keyword (as the loader takes it): the data
+        // ends before the keyword and the line end in front of it.
+        for (int64_t Back = 1; Back <= 11 && P - Back >= DataStart; ++Back)
+            if (Content.compare(static_cast<size_t>(P - Back), 9, "endstream") == 0) {
+                End = static_cast<size_t>(P - Back);
+                break;
+            }
+        if (End == std::string::npos) return false;
+        int64_t Cut = static_cast<int64_t>(End);
+        if (Cut > DataStart && Content[static_cast<size_t>(Cut) - 1] == '\n') --Cut;
+        if (Cut > DataStart && Content[static_cast<size_t>(Cut) - 1] == '\r') --Cut;
+        SStart = DataStart + 1;
+        SLen = Cut - DataStart;
+        return true;
+    }
     DataLen += static_cast<int64_t>(End) - P;
     SStart = DataStart + 1;
     SLen = DataLen;

@@ -389,7 +389,10 @@ TEST(Reader, StreamExtent) {
         // ending on the line end, or one byte into "endstream": kept as it is
         {"on the line end", "<< /Length 6 >>\nstream\nABCDE" + End, true, "ABCDE\n"},
         {"one byte in", "<< /Length 7 >>\nstream\nABCDE" + End, true, "ABCDE\ne"},
-        {"two bytes in", "<< /Length 8 >>\nstream\nABCDE" + End, false, ""},
+        // further into the keyword (as the loader takes it): the data ends before the
+        // keyword's line end; such a stream used to be lost, and its page with it
+        {"two bytes in", "<< /Length 8 >>\nstream\nABCDE" + End, true, "ABCDE"},
+        {"eleven bytes in", "<< /Length 17 >>\nstream\nABCDE\r\nendstream  ", true, "ABCDE"},
         // past the object's text: no better than a negative one, so the data runs to
         // "endstream" instead of the stream being lost
         {"too long", "<< /Length 99 >>\nstream\nABCDE" + End, true, "ABCDE\n"},
