@@ -152,6 +152,22 @@ for target in ("xref_reader", "page_text", "document"):
         one_page.replace(b"/Root 1 0 R ", b"/Root 1 0 R /Prev %d " %
                          one_page.rindex(b"xref")))
 
+# Damaged copies of it, for the scan that rebuilds cross-reference data.
+put("xref_rebuild", "cut-before-table.pdf", one_page[:one_page.rindex(b"xref")])
+put("xref_rebuild", "junk-before-header.pdf", b"From: gateway\r\n\r\n" + one_page)
+line = one_page.index(b"\n") + 1
+put("xref_rebuild", "offsets-shifted.pdf", one_page[:line] + b"%%%%\n" + one_page[line:])
+# No trailer: the catalog found by its type, the page tree in an object stream, a trailer
+# dictionary nested and holding ">>" in a string, a digit run too long for any number.
+objstm_body = b"2 0 3 50 << /Type /Pages /Kids [3 0 R] /Count 1 >>"
+objstm_body += b" " * (58 - len(objstm_body)) + b"<< /Type /Page /Parent 2 0 R >>"
+put("xref_rebuild", "objstm-no-trailer.pdf",
+    b"%PDF-1.5\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+    + b"5 0 obj\n<< /Type /ObjStm /N 2 /First 8 /Length %d >>\nstream\n" % len(objstm_body)
+    + objstm_body + b"\nendstream\nendobj\n"
+    b"99999999999999999999 0 obj\n<< /Type /XRef >>\nendobj\n"
+    b"trailer\n<< /Info << /Title (a >> b) >> /Root 1 0 R >>\n" + b" " * 60)
+
 # Font programs (the fixtures under tests/fixtures/fonts add real ones).
 import struct
 

@@ -151,6 +151,15 @@ void TCliApp::ReportError(const std::string& File, int Page, int Code, const std
     Print(FIO.Err, Line);
 }
 
+// What the user is told about a damaged file that was rebuilt.
+constexpr const char* cRepairedText = "damaged file: its cross-reference data was rebuilt";
+
+void TCliApp::ReportRepaired(const std::string& File) {
+    if (FCmd.Quiet) return;
+    ClearProgress();
+    Print(FIO.Err, "pdf2text: " + File + ": warning: " + cRepairedText + "\n");
+}
+
 void TCliApp::Summary(const std::string& Line) {
     if (FCmd.Quiet || FCmd.Json) return;
     // With --stdout the text owns standard output.
@@ -201,9 +210,11 @@ void TCliApp::InfoFile(const std::string& File) {
     else
         J.Bool("encrypted", Info.Encrypted == TDocumentInfo::esYes);
     J.Raw("error", Info.Opens ? "null" : ErrorJson(Info.Code, Info.Message));
+    if (Info.Repaired) J.Bool("repaired", true);
     JsonLine(J.Text());
 
     if (!Info.Opens) ReportError(File, 0, Info.Code, Info.Message);
+    if (Info.Repaired) ReportRepaired(File);
     std::string Line = File + ": ";
     if (Info.Opens) {
         Line += Count(Info.PageCount, "page", "pages");
@@ -212,6 +223,7 @@ void TCliApp::InfoFile(const std::string& File) {
         else if (Info.Encrypted == TDocumentInfo::esYes)
             Line += FPassword.empty() ? ", encrypted, opens without a password"
                                       : ", encrypted, opens with the given password";
+        if (Info.Repaired) Line += std::string(", ") + cRepairedText;
     } else if (Info.Encrypted == TDocumentInfo::esYes) {
         Line += "encrypted, does not open" +
                 std::string(FPassword.empty() ? " without a password" : " with the given password");
@@ -271,6 +283,7 @@ TPlannedFile TCliApp::PrepareFile(const std::string& File, int Index) {
         return Fail(Load.Code, Load.Message.empty() ? DefaultReason(Load.Code) : Load.Message);
 
     P.PageCount = Load.PageCount;
+    P.Repaired = Load.Repaired;
     P.Row.FileName = Path;
     P.Row.PageCount = Load.PageCount;
     P.Row.Password = Password;
@@ -362,7 +375,11 @@ void TCliApp::ReportConverted(const TPlannedFile& P, TFileResult Result) {
     }
     J.Raw("failed_pages", Failed + "]");
     J.Raw("error", Result.Failed() ? ErrorJson(Result.Code, Result.Reason) : "null");
+    // The loader or the page reader may be the one that had to rebuild the file.
+    const bool Repaired = P.Repaired || Result.Repaired;
+    if (Repaired) J.Bool("repaired", true);
     JsonLine(J.Text());
+    if (Repaired) ReportRepaired(File);
 
     const long long Asked = Result.PagesWritten + static_cast<long long>(Result.FailedPages.size());
     std::string Line = File + ": ";
@@ -373,6 +390,7 @@ void TCliApp::ReportConverted(const TPlannedFile& P, TFileResult Result) {
                 " (" + std::to_string(Result.FailedPages.size()) + " failed)";
     if (!Dir.empty()) Line += " -> " + Dir;
     if (Result.Failed()) Line += "; " + Result.Reason;
+    if (Repaired) Line += std::string("; ") + cRepairedText;
     Summary(Line);
 }
 

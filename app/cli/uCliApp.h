@@ -47,6 +47,8 @@ struct TPlannedFile {
     bool Convert = false; // Row goes to the runner
     TJobRow Row;
     int PageCount = 0;
+    // Opened only once its damaged cross-reference data was rebuilt.
+    bool Repaired = false;
     // Pages asked for beyond the document, reported once for the stretch.
     int BeyondFirst = 0, BeyondLast = 0;
 };
@@ -62,6 +64,8 @@ public:
 
     // Reporting, also used by the progress observer.
     void ReportError(const std::string& File, int Page, int Code, const std::string& Reason);
+    // A file that is converted, but is damaged: said on standard error, fails nothing.
+    void ReportRepaired(const std::string& File);
     void ShowProgress(const std::string& Line);
     void ClearProgress();
     bool ProgressShown() const { return FCmd.Quiet ? false : FIO.StderrTerminal; }

@@ -50,6 +50,7 @@ TLoadResult TPDFLibraryEngine::LoadDocument(const std::u16string& FileName,
     const int R = FLibrary.LoadDocumentFile(FileName, Password);
     if (R == 1) {
         Result.PageCount = FLibrary.PageCount();
+        Result.Repaired = FLibrary.LastLoadRepaired();
         // Only the page count was wanted: drop the document again, or every
         // file of a long job would stay in memory until the wrapper goes.
         const int ID = FLibrary.SelectedDocument();
@@ -70,6 +71,7 @@ TPageResult TPDFLibraryEngine::ExtractPage(const std::u16string& FileName,
     else
         Result.Text = FLibrary.ExtractFilePageText(FileName, Password, Page, Options);
     Result.Code = FLibrary.LastErrorCode();
+    Result.Repaired = FLibrary.LastPageRepaired();
     // Also without a code: a page the document does not have comes back as
     // empty text, code 0 and a reason.
     Result.Message = FLibrary.LastErrorMessage();
@@ -111,6 +113,7 @@ TDocumentInfo ProbeDocument(TConvertEngine& Engine, const std::u16string& FileNa
     const TLoadResult Load = Engine.LoadDocument(FileName, Password);
     Info.Opens = Load.Code == cCodeNone;
     Info.PageCount = Load.PageCount;
+    Info.Repaired = Load.Repaired;
     Info.Code = Load.Code;
     Info.Message = Load.Message;
     if (Load.Code == cCodePassword) {

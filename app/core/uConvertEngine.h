@@ -29,6 +29,8 @@ struct TLoadResult {
     int Code = cCodeNone; // cCodeNone when the file opened
     std::string Message;  // why it did not; never holds the password
     int PageCount = 0;    // valid when it opened
+    // It opened, but only once its damaged cross-reference data had been rebuilt.
+    bool Repaired = false;
 };
 
 struct TPageResult {
@@ -37,6 +39,8 @@ struct TPageResult {
     // Why the page was not read; empty when it was. The engine gives a page
     // the document does not have as empty text with code 0 and a reason.
     std::string Message;
+    // Read from a damaged file whose cross-reference data was rebuilt.
+    bool Repaired = false;
 };
 
 class TConvertEngine {
@@ -99,8 +103,9 @@ private:
 // What a look at a file tells without converting it.
 struct TDocumentInfo {
     bool Exists = false;
-    bool Opens = false; // opens with the password given
-    int PageCount = 0;  // valid when Opens
+    bool Opens = false;    // opens with the password given
+    int PageCount = 0;     // valid when Opens
+    bool Repaired = false; // opens, damaged and rebuilt
     enum TEncryptedState { esUnknown, esNo, esYes } Encrypted = esUnknown;
     int Code = cCodeNone; // why it does not open
     std::string Message;

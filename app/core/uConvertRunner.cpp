@@ -239,6 +239,7 @@ void TConvertRunner::ConvertRow(int Index, const TJobRow& Row, TFileResult& Resu
     for (int64_t P64 = First; P64 <= Last; ++P64) {
         const int Page = static_cast<int>(P64);
         TPageResult Text = Source.Page(Index, Row, Page);
+        if (Text.Repaired) Result.Repaired = true;
         int Code = Text.Code;
         std::string Reason = Text.Message;
         // The engine answers a page the document does not have with empty

@@ -46,6 +46,8 @@ struct TFileResult {
     // could not be written); cCodeNone when it did not.
     int Code = cCodeNone;
     std::string Reason;
+    // Some page came from a damaged file that the engine rebuilt to read it.
+    bool Repaired = false;
 
     bool Failed() const { return Code != cCodeNone; }
 };

@@ -115,6 +115,13 @@ TVedadIVIPageText TVedadIVIPageSession::EstablishWith(const std::string& Passwor
 
 TVedadIVIPageText TVedadIVIPageSession::PageText(int Page, int Options,
                                                  const TBVDExtractionOptions* ExtractOptions) {
+    TVedadIVIPageText Result = ReadPage(Page, Options, ExtractOptions);
+    if (FReader && FReader->Repaired()) Result.Repaired = true;
+    return Result;
+}
+
+TVedadIVIPageText TVedadIVIPageSession::ReadPage(int Page, int Options,
+                                                 const TBVDExtractionOptions* ExtractOptions) {
     if (!FActive) return Failure(ptUnreadable, "no file open");
     if (FStale) {
         TVedadIVIPageText Opened = Establish();
@@ -128,11 +135,14 @@ TVedadIVIPageText TVedadIVIPageSession::PageText(int Page, int Options,
         FDocument->FontCol()->ClearFoundFontData();
         TPDFIndRef* PageRef = FindPageRef(Page);
         TVedadIVIPageText Result;
-        if (!PageRef) {
-            Result.Reason = "page not found";
-            return Result;
+        if (PageRef) Result.Text = FDocument->ExtractPageText(PageRef, Options, ExtractOptions);
+        // As the one-page path: a damaged file's page that lost its objects fails.
+        if (FReader->Repaired() && Result.Text.empty()) {
+            const std::string Lost =
+                PDFDamagedPageReason(*FReader, PageRef, Page, FInfo->PageCount());
+            if (!Lost.empty()) return Failure(ptUnreadable, Lost);
         }
-        Result.Text = FDocument->ExtractPageText(PageRef, Options, ExtractOptions);
+        if (!PageRef) Result.Reason = "page not found";
         return Result;
     } catch (const std::bad_alloc&) {
         FStale = true;

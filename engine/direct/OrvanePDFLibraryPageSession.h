@@ -51,6 +51,7 @@ public:
     const std::u16string& FileName() const { return FFileName; }
 
 private:
+    TVedadIVIPageText ReadPage(int Page, int Options, const TBVDExtractionOptions* ExtractOptions);
     TVedadIVIPageText Establish();
     TVedadIVIPageText EstablishWith(const std::string& Password);
     void Release();

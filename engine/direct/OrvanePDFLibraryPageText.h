@@ -13,6 +13,8 @@ namespace Orvane {
 
 class TBVDStream;
 struct TBVDExtractionOptions;
+class TVedadIVIReader;
+class TPDFIndRef;
 
 // The codes, with the facade's values.
 enum TVedadIVIPageTextCode {
@@ -28,7 +30,16 @@ struct TVedadIVIPageText {
     // Empty when the page was read; says why otherwise (also for a page that does not exist,
     // which is no error: empty text, code 0).
     std::string Reason;
+    // The file's cross-reference data was damaged and rebuilt to read this page.
+    bool Repaired = false;
 };
+
+// For a rebuilt (damaged) file: why page Page, whose text came out empty, is lost in the damage
+// (its dictionary or a content stream is missing or cut short), or empty when it is simply a
+// page without text. PageRef nullptr: the page tree did not lead to it, though the file says it
+// has PageCount pages.
+std::string PDFDamagedPageReason(TVedadIVIReader& Reader, TPDFIndRef* PageRef, int Page,
+                                 int PageCount);
 
 // Password is the 8-bit password the security handler sees. Options as for
 // TVedadIVIDocument::ExtractPageText; ExtractOptions is only passed on.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "direct/XRefRebuild.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
 namespace Orvane {
@@ -99,7 +100,36 @@ bool TVedadIVIReader::CheckHeader() {
 }
 
 void TVedadIVIReader::ReadCrossReference() {
-    TPDFXRefReader XRef(FStream);
+    bool HasRoot = false;
+    if (ReadChain(0, HasRoot) && HasRoot) return;
+    // Junk before the header (a mail gateway's lines, a download script's): the offsets may
+    // count from the header instead.
+    const int64_t Header = FHeaderPosition > 1 ? FHeaderPosition - 1 : 0;
+    bool ShiftedRoot = false;
+    if (Header > 0 && ReadChain(Header, ShiftedRoot) && ShiftedRoot) {
+        FRepaired = true;
+        return;
+    }
+    ClearTable();
+    if (Rebuild() && FTrailerDict) return;
+    // No catalog anywhere: a chain that could be read stands as it is (it leads to no page).
+    FRepaired = false;
+    if (!ReadChain(0, HasRoot)) FErrorCode = ecBadTrailer;
+}
+
+void TVedadIVIReader::ClearTable() {
+    XRefEntries.clear();
+    ObjectPosList.Clear();
+    PreviousTrailers.clear();
+    FTrailerDict = nullptr;
+    FInput.SetBase(0);
+}
+
+bool TVedadIVIReader::ReadChain(int64_t Base, bool& HasRoot) {
+    HasRoot = false;
+    ClearTable();
+    FInput.SetBase(Base);
+    TPDFXRefReader XRef(FStream, Base);
     XRef.SetOnXRefItem(
         [this](int32_t O, int64_t N, int32_t G, char T) { RecordXRefItem(O, N, G, T); });
     XRef.SetOnXRefTrailer([this](const std::string& Text) {
@@ -107,14 +137,145 @@ void TVedadIVIReader::ReadCrossReference() {
             PreviousTrailers.push_back(D);
     });
     FLastXRefPos = XRef.FindXRefPos();
-    // No reconstruction: a file whose chain cannot be read is refused.
     const bool Ok = FLastXRefPos > 0 && XRef.ReadXRef(FLastXRefPos);
     if (FLastXRefPos > 0) RepairNumbering();
     ObjectPosList.Sort();
-    if (Ok && !PreviousTrailers.empty())
-        FTrailerDict = PreviousTrailers.front();
-    else
-        FErrorCode = ecBadTrailer;
+    if (!Ok || PreviousTrailers.empty()) return false;
+    FTrailerDict = PreviousTrailers.front();
+    // A chain whose trailers name no catalog leads to no page: it is worth a rebuild.
+    for (const TPDFDictionary* T : PreviousTrailers)
+        HasRoot = HasRoot || T->FindValueByKeyName("Root", false);
+    return true;
+}
+
+bool TVedadIVIReader::Rebuild() {
+    if (FRebuildTried) return false;
+    FRebuildTried = true;
+    TBVDRawAnalyser Scan;
+    Scan.LoadFromStream(*FStream);
+
+    // The scan's offsets are the stream's own. Every definition is recorded, the last one
+    // found in the file winning (the newest incremental update); trailers the chain gave stay
+    // behind the rebuilt one, for what it lacks.
+    FInput.SetBase(0);
+    XRefEntries.clear();
+    ObjectPosList.Clear();
+    FRebuiltObjectStreams.clear();
+    for (int I = 0; I < Scan.ObjectCount(); ++I) {
+        const int32_t O = Scan.GetObjNum(I);
+        const int64_t Location = Scan.GetLocation(I);
+        ObjectPosList.Add(Location);
+        if (O < 1 || O > FMaxRecordable) continue;
+        if (XRefEntries.size() <= static_cast<size_t>(O))
+            XRefEntries.resize(static_cast<size_t>(O) + 1);
+        XRefEntries[static_cast<size_t>(O)] = {O, Location, Scan.GetGenNum(I), 'n'};
+        if (Scan.GetKind(I) == rkObjStm) FRebuiltObjectStreams.push_back(O);
+    }
+    ObjectPosList.Sort();
+    FObjectStreamsIndexed = FRebuiltObjectStreams.empty();
+    // What was fetched through the old table may have come from the wrong bytes, and what was
+    // not found there may be found now.
+    FObjectCache.clear();
+    FObjectCacheIndex.clear();
+    FRepaired = true;
+
+    // The definition of O that the table now holds is the one scanned as entry I.
+    const auto Current = [&](int I) {
+        const TPDFXRefEntry* E = Entry(Scan.GetObjNum(I));
+        return E && E->N == Scan.GetLocation(I);
+    };
+    TPDFDictionary* Trailer = nullptr;
+    for (const std::string* Text : {&Scan.WholeTrailer(), &Scan.Trailer()}) {
+        if (Text->empty()) continue;
+        Trailer = PDFCast<TPDFDictionary>(FStructure->Decode(*Text));
+        if (Trailer) break;
+    }
+    // No classic trailer: the newest cross-reference stream's dictionary holds the same keys.
+    for (int I = Scan.ObjectCount() - 1; !Trailer && I >= 0; --I) {
+        if (Scan.GetKind(I) != rkXRef || !Current(I)) continue;
+        if (auto* X = PDFCast<TPDFStream>(GetRawObject(Scan.GetObjNum(I), nullptr)))
+            if (X->Dictionary() && X->Dictionary()->DictType() == "XRef") Trailer = X->Dictionary();
+    }
+    if (Trailer) PreviousTrailers.insert(PreviousTrailers.begin(), Trailer);
+    FTrailerDict = PreviousTrailers.empty() ? nullptr : PreviousTrailers.front();
+
+    // No trailer names a catalog: the last object that says it is one.
+    bool HasRoot = false;
+    for (const TPDFDictionary* T : PreviousTrailers)
+        HasRoot = HasRoot || T->FindValueByKeyName("Root", false);
+    for (int I = Scan.ObjectCount() - 1; !HasRoot && I >= 0; --I) {
+        if (Scan.GetKind(I) != rkCatalog || !Current(I)) continue;
+        TPDFStructure Private;
+        auto* Catalog = PDFCast<TPDFDictionary>(GetRawObject(Scan.GetObjNum(I), &Private));
+        if (!Catalog || Catalog->DictType() != "Catalog") continue;
+        if (!FTrailerDict) {
+            FTrailerDict = FStructure->NewDictionary();
+            PreviousTrailers.insert(PreviousTrailers.begin(), FTrailerDict);
+        }
+        FTrailerDict->Add("Root", FStructure->NewIndirectRef(Scan.GetObjNum(I), Scan.GetGenNum(I)));
+        HasRoot = true;
+    }
+    FIsEncrypted =
+        std::any_of(PreviousTrailers.begin(), PreviousTrailers.end(),
+                    [](const TPDFDictionary* T) { return T->FindIndexByKeyName("Encrypt") >= 0; });
+    if (!HasRoot) FTrailerDict = nullptr;
+    return true;
+}
+
+void TVedadIVIReader::IndexRebuiltObjectStreams() {
+    // An encrypted file's object streams can be read only once the handler is there to
+    // decrypt them; until then the objects in them stay missing, and are looked for again.
+    if (FIsEncrypted && !FOnObjStreamDecrypt) return;
+    FObjectStreamsIndexed = true;
+    for (const int32_t Stm : FRebuiltObjectStreams) {
+        // Loads the stream and its header of pairs; no object has number -1.
+        GetObjectSourceFromStream(Stm, -1, 0);
+        const auto Slot = static_cast<size_t>(
+            std::find(FObjectStreamNumbers.begin(), FObjectStreamNumbers.end(), Stm) -
+            FObjectStreamNumbers.begin());
+        if (Slot == FObjectStreamNumbers.size() || !FObjectStreamIndexes[Slot].Valid) continue;
+        const std::vector<int64_t>& Pairs = FObjectStreamIndexes[Slot].Pairs;
+        for (size_t K = 0; K + 1 < Pairs.size(); K += 2) {
+            const int64_t O = Pairs[K];
+            if (O < 1 || O > FMaxRecordable) continue;
+            if (XRefEntries.size() <= static_cast<size_t>(O))
+                XRefEntries.resize(static_cast<size_t>(O) + 1);
+            TPDFXRefEntry& E = XRefEntries[static_cast<size_t>(O)];
+            // An object written out in the file stays so; of the streams, the later wins.
+            if (E.T == 'n') continue;
+            E = {static_cast<int32_t>(O), Stm, static_cast<int32_t>(K / 2), 'c'};
+        }
+    }
+}
+
+bool TVedadIVIReader::HoldsHeader(std::string_view Text, int ObjectNumber) {
+    size_t I = 0;
+    const auto White = [&] {
+        const size_t From = I;
+        while (I < Text.size() && (Text[I] == '\0' || Text[I] == '\t' || Text[I] == '\n' ||
+                                   Text[I] == '\f' || Text[I] == '\r' || Text[I] == ' '))
+            ++I;
+        return I > From;
+    };
+    const auto Number = [&](int64_t& Value) {
+        const size_t From = I;
+        while (I < Text.size() && Text[I] >= '0' && Text[I] <= '9') ++I;
+        return PDFDigitRunValue(Text.substr(From, I - From), INT32_MAX, Value);
+    };
+    int64_t Num = 0, Gen = 0;
+    White();
+    if (!Number(Num) || Num != ObjectNumber || !White() || !Number(Gen)) return false;
+    White();
+    return Text.substr(I, 3) == "obj";
+}
+
+bool TVedadIVIReader::HasObject(int ObjectNumber) {
+    const TPDFXRefEntry* E = Entry(ObjectNumber);
+    if ((!E || (E->T != 'n' && E->T != 'c')) && !FObjectStreamsIndexed) {
+        IndexRebuiltObjectStreams();
+        E = Entry(ObjectNumber);
+    }
+    return E && (E->T == 'n' || E->T == 'c');
 }
 
 void TVedadIVIReader::RecordXRefItem(int32_t O, int64_t N, int32_t G, char T) {
@@ -176,6 +337,10 @@ bool TVedadIVIReader::ObjectIsBeingFetched(int ObjectNumber) const {
 
 std::string TVedadIVIReader::GetObjectSource(int ObjectNumber) {
     const TPDFXRefEntry* E = Entry(ObjectNumber);
+    if ((!E || (E->T != 'n' && E->T != 'c')) && !FObjectStreamsIndexed) {
+        IndexRebuiltObjectStreams();
+        E = Entry(ObjectNumber);
+    }
     if (!E) return {};
     if (E->T == 'c') {
         if (E->N < 1 || E->N > std::numeric_limits<int32_t>::max()) return {};
@@ -187,6 +352,10 @@ std::string TVedadIVIReader::GetObjectSource(int ObjectNumber) {
     const int64_t Next = ObjectPosList.GetNextNum(Start);
     const int64_t End = Next > Start ? Next : FInput.Size();
     std::string Text = FInput.Read(Start, End - Start);
+    // An entry that points beside the object it names: the table does not hold, and is
+    // rebuilt by scanning (once), then asked again. Entries without an offset name nothing.
+    if (E->T == 'n' && Start > 0 && !HoldsHeader(Text, ObjectNumber) && Rebuild())
+        return GetObjectSource(ObjectNumber);
     const size_t Key = Text.find("obj");
     if (Key == std::string::npos) return {};
     // Cut in place: the text may hold a stream of megabytes.
@@ -311,8 +480,23 @@ bool TVedadIVIReader::StreamBounds(const std::string& Content, TPDFDictionary* D
     if (At(P) == 'n') --P;
     if (At(P) == '\r') ++P;
     if (At(P) == '\n') ++P;
-    const size_t End = Content.find("endstream", static_cast<size_t>(P));
-    if (End == std::string::npos) return false;
+    size_t End = Content.find("endstream", static_cast<size_t>(P));
+    if (End == std::string::npos) {
+        // A Length that runs a few bytes into the keyword (as the loader takes it): the data
+        // ends before the keyword and the line end in front of it.
+        for (int64_t Back = 1; Back <= 11 && P - Back >= DataStart; ++Back)
+            if (Content.compare(static_cast<size_t>(P - Back), 9, "endstream") == 0) {
+                End = static_cast<size_t>(P - Back);
+                break;
+            }
+        if (End == std::string::npos) return false;
+        int64_t Cut = static_cast<int64_t>(End);
+        if (Cut > DataStart && Content[static_cast<size_t>(Cut) - 1] == '\n') --Cut;
+        if (Cut > DataStart && Content[static_cast<size_t>(Cut) - 1] == '\r') --Cut;
+        SStart = DataStart + 1;
+        SLen = Cut - DataStart;
+        return true;
+    }
     DataLen += static_cast<int64_t>(End) - P;
     SStart = DataStart + 1;
     SLen = DataLen;

@@ -37,8 +37,12 @@ using TVedadIVINotifyEvent = std::function<void(TVedadIVIReader* Sender)>;
 class TVedadIVIReader {
 public:
     // Opens the document on InputStream, which stays with the caller and must outlive the
-    // reader. A bad header or an unreadable cross-reference chain does not raise: it sets
-    // ErrorCode() and leaves the reader unusable.
+    // reader. A bad header does not raise: it sets ErrorCode() and leaves the reader unusable.
+    // Cross-reference data that cannot be read, offsets that count from a header that junk
+    // precedes, and (found later, on the first object fetched through it) an entry whose
+    // offset does not hold the object it names are mended: the offsets are counted from the
+    // header, or the table is rebuilt by scanning the file (Repaired()). Only a file in
+    // which neither finds a trailer or a catalog is refused (ecBadTrailer).
     explicit TVedadIVIReader(TBVDStream* InputStream);
     ~TVedadIVIReader();
     TVedadIVIReader(const TVedadIVIReader&) = delete;
@@ -84,6 +88,11 @@ public:
     bool HasXRefStream() const { return FHasXRefStream; }
     int32_t HeaderPosition() const { return FHeaderPosition; }
     bool IsEncrypted() const { return FIsEncrypted; }
+    // The table was rebuilt by scanning, or its offsets taken from the header on: the file is
+    // damaged. Can turn true after opening, when a fetch finds an entry that does not hold.
+    bool Repaired() const { return FRepaired; }
+    // The object has an entry that is in use (in the file or in an object stream).
+    bool HasObject(int ObjectNumber);
 
     const TVedadIVINotifyEvent& OnIDChange() const { return FOnIDChange; }
     void SetOnIDChange(TVedadIVINotifyEvent Value) { FOnIDChange = std::move(Value); }
@@ -118,6 +127,18 @@ private:
 
     bool CheckHeader();
     void ReadCrossReference();
+    // One reading of the chain with offsets counted from byte Base; true when it was read
+    // whole and gave a trailer, HasRoot when a trailer names a catalog.
+    bool ReadChain(int64_t Base, bool& HasRoot);
+    void ClearTable();
+    // Rebuilds the table by scanning the file, once per reader; false when it was done
+    // already. Never raises for what it finds in the file.
+    bool Rebuild();
+    // After a rebuild: entries for objects found only in object streams, recorded the first
+    // time an object is missing (the streams may need the password's key first).
+    void IndexRebuiltObjectStreams();
+    // Whether the bytes at an entry's offset begin with the header of object ObjectNumber.
+    static bool HoldsHeader(std::string_view Text, int ObjectNumber);
     void RecordXRefItem(int32_t O, int64_t N, int32_t G, char T);
     void RepairNumbering();
     bool ObjectIsBeingFetched(int ObjectNumber) const;
@@ -144,6 +165,11 @@ private:
     int32_t FHeaderPosition = 0;
     // Highest object number recorded; see XRefEntries.
     int64_t FMaxRecordable = 0;
+    bool FRepaired = false;
+    bool FRebuildTried = false;
+    // Object streams the rebuild found, in file order, and whether their objects are listed.
+    std::vector<int32_t> FRebuiltObjectStreams;
+    bool FObjectStreamsIndexed = true;
     // Objects whose fetch is under way: a stream's Length or an object stream may lead back
     // to the object being fetched, or down a chain of such objects.
     std::vector<int32_t> FFetching;

@@ -80,17 +80,19 @@ void TVedadIVIInfo::ReadEncryptDict() {
         E.U = StringOf(D, "U");
         E.P = PermissionsOf(D);
     };
-    // The method and length of the one crypt filter that strings and streams both use;
-    // false when the dictionary names any other arrangement (the identity filter among them).
+    // The method and length of the crypt filter that strings and streams use (either may be
+    // the identity filter: stored in clear); false for an arrangement we do not read.
+    TPDFCryptFilters Filters;
     const auto StdCF = [&](std::string& Method, TPDFNumeric*& Length) {
-        if (NameOf(D, "StrF") != "StdCF" || NameOf(D, "StmF") != "StdCF") return false;
-        const auto* CF = PDFCast<TPDFDictionary>(D->FindValueByKeyName("CF", false));
-        const auto* Filter =
-            CF ? PDFCast<TPDFDictionary>(CF->FindValueByKeyName("StdCF", false)) : nullptr;
-        if (!Filter) return false;
-        Method = NameOf(Filter, "CFM");
-        Length = NumberOf(Filter, "Length");
+        if (!PDFReadCryptFilters(*D, V, Filters)) return false;
+        Method = Filters.Method;
+        Length = const_cast<TPDFNumeric*>(Filters.Length);
         return true;
+    };
+    const auto TakeFilters = [&] {
+        E.StmIdentity = Filters.StmIdentity;
+        E.StrIdentity = Filters.StrIdentity;
+        E.CryptFilterNames = Filters.Names;
     };
 
     if (V == 4 && R == 4)
@@ -111,10 +113,12 @@ void TVedadIVIInfo::ReadEncryptDict() {
         } else if (V == 4 && R == 4 && StdCF(Method, CFLength) &&
                    (Method == "AESV2" || Method == "V2")) {
             TakeCommon();
+            TakeFilters();
             E.Algorithm = Method == "AESV2" ? eaAES : eaRC4;
             E.Length = CFLength ? CFLength->AsInteger() : (E.Algorithm == eaAES ? 128 : 40);
         } else if (V == 5 && (R == 5 || R == 6) && StdCF(Method, CFLength) && Method == "AESV3") {
             TakeCommon();
+            TakeFilters();
             E.OE = StringOf(D, "OE");
             E.UE = StringOf(D, "UE");
             E.Perms = StringOf(D, "Perms");

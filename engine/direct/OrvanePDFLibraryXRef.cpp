@@ -161,6 +161,11 @@ void TPDFBufferedInput::ReadDirect(int64_t APos, int64_t ACount, char* ADest) {
     if (Got < ACount) std::memset(ADest + Got, 0, static_cast<size_t>(ACount - Got));
 }
 
+void TPDFBufferedInput::SetBase(int64_t ABase) {
+    // Blocks stay valid: they are kept by the stream's own positions.
+    FBase = std::clamp<int64_t>(ABase, 0, FSize);
+}
+
 size_t TPDFBufferedInput::FindBlock(int64_t ABlock) const {
     for (size_t I = 0; I < cBlockCount; ++I)
         if (FBlockNum[I] == ABlock) return I;
@@ -226,24 +231,24 @@ void TPDFBufferedInput::Fetch(int64_t APos, int64_t ACount, char* ADest) {
 
 std::string TPDFBufferedInput::Read(int64_t APos, int64_t ACount) {
     const int64_t P = std::max<int64_t>(APos, 0);
-    if (ACount <= 0 || P >= FSize) return {};
-    const int64_t N = std::min(ACount, FSize - P);
+    if (ACount <= 0 || P >= Size()) return {};
+    const int64_t N = std::min(ACount, Size() - P);
     std::string Result(static_cast<size_t>(N), '\0');
-    Fetch(P, N, Result.data());
+    Fetch(FBase + P, N, Result.data());
     return Result;
 }
 
 int TPDFBufferedInput::ByteAt(int64_t APos) {
-    if (APos < 0 || APos >= FSize) return -1;
+    if (APos < 0 || APos >= Size()) return -1;
     char C;
-    Fetch(APos, 1, &C);
+    Fetch(FBase + APos, 1, &C);
     return static_cast<uint8_t>(C);
 }
 
 int64_t TPDFBufferedInput::Find(std::string_view ANeedle, int64_t AFrom) {
     const int64_t Len = static_cast<int64_t>(ANeedle.size());
     int64_t Step = cFirstSearchChunk;
-    for (int64_t Pos = std::max<int64_t>(AFrom, 0); Pos + Len <= FSize; Pos += Step) {
+    for (int64_t Pos = std::max<int64_t>(AFrom, 0); Pos + Len <= Size(); Pos += Step) {
         Step = std::min(Step * 2, cSearchChunk);
         const std::string Chunk = Read(Pos, Step + Len - 1);
         const size_t F = Chunk.find(ANeedle);
@@ -255,7 +260,7 @@ int64_t TPDFBufferedInput::Find(std::string_view ANeedle, int64_t AFrom) {
 int64_t TPDFBufferedInput::FindLast(std::string_view ANeedle, int64_t ALow, int64_t AHigh) {
     const int64_t Len = static_cast<int64_t>(ANeedle.size());
     const int64_t Low = std::max<int64_t>(ALow, 0);
-    int64_t End = std::min(AHigh, FSize);
+    int64_t End = std::min(AHigh, Size());
     int64_t Step = cFirstSearchChunk;
     while (End - Low >= Len) {
         const int64_t Start = std::max(Low, End - Step);
@@ -273,7 +278,9 @@ int64_t TPDFBufferedInput::FindLast(std::string_view ANeedle, int64_t ALow, int6
 // =============================================================================================
 // TPDFXRefReader
 
-TPDFXRefReader::TPDFXRefReader(TBVDStream* Stream) : FInput(Stream) {}
+TPDFXRefReader::TPDFXRefReader(TBVDStream* Stream, int64_t Base) : FInput(Stream) {
+    FInput.SetBase(Base);
+}
 
 int64_t TPDFXRefReader::FindXRefPos() {
     try {

@@ -50,7 +50,12 @@ public:
     TPDFBufferedInput(const TPDFBufferedInput&) = delete;
     TPDFBufferedInput& operator=(const TPDFBufferedInput&) = delete;
 
-    int64_t Size() const { return FSize; }
+    // Positions count from the base, a byte of the stream (0 unless set): a file whose offsets
+    // count from a header that junk precedes is read as if the junk were not there.
+    int64_t Base() const { return FBase; }
+    void SetBase(int64_t ABase);
+    // The bytes from the base on.
+    int64_t Size() const { return FSize - FBase; }
     // Up to ACount bytes from max(APos, 0), never past the end; fewer (or none) near the end.
     std::string Read(int64_t APos, int64_t ACount);
     // The byte at APos, -1 outside the stream.
@@ -76,7 +81,9 @@ private:
     void LoadBlocks(int64_t AFirst, int64_t ALast);
 
     TBVDStream* FStream;
+    // The stream's size; positions inside the class below are the stream's own.
     int64_t FSize = 0;
+    int64_t FBase = 0;
     // cBlockCount slots of cBlockSize bytes, made on the first read through them.
     std::string FBlocks;
     std::array<int64_t, cBlockCount> FBlockNum;
@@ -91,8 +98,8 @@ private:
 
 class TPDFXRefReader {
 public:
-    // The stream stays with the caller.
-    explicit TPDFXRefReader(TBVDStream* Stream);
+    // The stream stays with the caller. Offsets count from byte Base of it.
+    explicit TPDFXRefReader(TBVDStream* Stream, int64_t Base = 0);
     TPDFXRefReader(const TPDFXRefReader&) = delete;
     TPDFXRefReader& operator=(const TPDFXRefReader&) = delete;
 

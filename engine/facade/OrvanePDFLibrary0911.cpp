@@ -71,6 +71,7 @@ int TBrevadoc::LoadFromStream(TBVDStream& InStream, const std::u16string& Passwo
 int TBrevadoc::Load(const std::function<int(TPDFDocument&)>& Loader) {
     FLastErrorCode = cErrNone;
     FLastErrorMessage.clear();
+    FLastLoadRepaired = false;
     std::unique_ptr<TPDFDocument> Doc;
     TBVDLoadResult Res = lrError;
     try {
@@ -84,6 +85,7 @@ int TBrevadoc::Load(const std::function<int(TPDFDocument&)>& Loader) {
     }
     switch (Res) {
     case lrOkay:
+        FLastLoadRepaired = Doc->Repaired();
         FDocs.push_back(std::move(Doc));
         SelectDocument(IDOf(FDocs.back().get()));
         return 1;
@@ -147,7 +149,8 @@ template <typename F> void CatchAll(int& Code, std::string& Message, F&& Body) {
 }
 
 // The code and message of a page result; the message only with a failure code.
-void TakeOutcome(const TVedadIVIPageText& R, int& Code, std::string& Message) {
+void TakeOutcome(const TVedadIVIPageText& R, int& Code, std::string& Message, bool& Repaired) {
+    Repaired = R.Repaired;
     Code = R.Code;
     Message = R.Code != cErrNone ? R.Reason : std::string();
 }
@@ -159,6 +162,7 @@ std::u16string TBrevadoc::ExtractFilePageText(const std::u16string& InputFileNam
                                               int Options) {
     FLastErrorCode = cErrNone;
     FLastErrorMessage.clear();
+    FLastPageRepaired = false;
     std::u16string Text;
     CatchAll(FLastErrorCode, FLastErrorMessage, [&] {
         TVedadIVIPageText R = ExtractDirectPageText(InputFileName, PDFWideToAnsi(Password), Page,
@@ -168,7 +172,7 @@ std::u16string TBrevadoc::ExtractFilePageText(const std::u16string& InputFileNam
         if (R.Code == cErrPassword && !IsAscii(Password))
             R = ExtractDirectPageText(InputFileName, UTF16ToUTF8(Password), Page, Options,
                                       &FDATextExtractOptions);
-        TakeOutcome(R, FLastErrorCode, FLastErrorMessage);
+        TakeOutcome(R, FLastErrorCode, FLastErrorMessage, FLastPageRepaired);
         Text = std::move(R.Text);
     });
     return Text;
@@ -184,9 +188,8 @@ int TBrevadoc::BeginFileExtraction(const std::u16string& InputFileName,
         // The same passwords in the same order as ExtractFilePageText tries them.
         std::vector<std::string> Passwords{PDFWideToAnsi(Password)};
         if (!IsAscii(Password)) Passwords.push_back(UTF16ToUTF8(Password));
-        TakeOutcome(
-            FPageSession->Open(InputFileName, std::move(Passwords), std::move(SharedFonts)),
-            FLastErrorCode, FLastErrorMessage);
+        TakeOutcome(FPageSession->Open(InputFileName, std::move(Passwords), std::move(SharedFonts)),
+                    FLastErrorCode, FLastErrorMessage, FLastPageRepaired);
     });
     return FLastErrorCode;
 }
@@ -194,6 +197,7 @@ int TBrevadoc::BeginFileExtraction(const std::u16string& InputFileName,
 std::u16string TBrevadoc::ExtractPageText(int Page, int Options) {
     FLastErrorCode = cErrNone;
     FLastErrorMessage.clear();
+    FLastPageRepaired = false;
     std::u16string Text;
     CatchAll(FLastErrorCode, FLastErrorMessage, [&] {
         if (!FPageSession || !FPageSession->Active()) {
@@ -202,7 +206,7 @@ std::u16string TBrevadoc::ExtractPageText(int Page, int Options) {
             return;
         }
         TVedadIVIPageText R = FPageSession->PageText(Page, Options, &FDATextExtractOptions);
-        TakeOutcome(R, FLastErrorCode, FLastErrorMessage);
+        TakeOutcome(R, FLastErrorCode, FLastErrorMessage, FLastPageRepaired);
         Text = std::move(R.Text);
     });
     return Text;

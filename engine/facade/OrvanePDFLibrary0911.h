@@ -41,6 +41,11 @@ public:
     int PageCount();
     int LastErrorCode() const { return FLastErrorCode; }
     const std::string& LastErrorMessage() const { return FLastErrorMessage; }
+    // The last document that loaded had damaged cross-reference data (or junk before its
+    // header) and was rebuilt; false after a load that failed.
+    bool LastLoadRepaired() const { return FLastLoadRepaired; }
+    // The last page extracted came from a file whose cross-reference data was rebuilt.
+    bool LastPageRepaired() const { return FLastPageRepaired; }
     std::u16string ExtractFilePageText(const std::u16string& InputFileName,
                                        const std::u16string& Password, int Page, int Options);
     // Many pages of one file: the file is opened once by BeginFileExtraction and kept until
@@ -68,6 +73,8 @@ private:
     TPDFDocument* FSelDoc = nullptr;
     int FLastErrorCode = 0;
     std::string FLastErrorMessage;
+    bool FLastLoadRepaired = false;
+    bool FLastPageRepaired = false;
     std::vector<void*> FIntCasts;
     TBVDExtractionOptions FDATextExtractOptions;
     std::unique_ptr<TVedadIVIPageSession> FPageSession;

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "direct/OrvanePDFLibraryXRef.h"
-#include "facade/OrvanePDFLibraryRebuild.h"
+#include "direct/XRefRebuild.h"
 #include "security/OrvanePDFLibrarySecurity.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
@@ -224,8 +224,14 @@ void TPDFIndObj::DecodeObject() {
         while (I < Src.size() && IsNumberChar(Src[I])) ++I;
         return DigitsToIntDef(Src.substr(From, I - From), 0);
     };
+    size_t Lead = 0;
+    while (Lead < Src.size() && IsWhite(Src[Lead])) ++Lead;
     const int64_t Num = Number();
     const int64_t Gen = Number();
+    // Found only past other bytes: the table points beside its objects. They are read all
+    // the same, but the file is damaged, and says so as a rebuilt one does.
+    if (!FCompact && Num == FObjNum && I > 0 && Lead < Src.size() && !IsNumberChar(Src[Lead]))
+        FParent->FRepaired = true;
 
     TPDFObject* Result = nullptr;
     if (Num == FObjNum && Gen == FGenNum) {
@@ -421,6 +427,8 @@ TBVDLoadResult TPDFDocument::ParseSource(const std::u16string& Password) {
         if (Header != std::string::npos && Header > 0) {
             FSource.erase(0, Header);
             R = ParseDocument(Password);
+            // Read only once the junk was dropped: the file is damaged all the same.
+            if (R == 0) FRepaired = true;
         }
     }
     if (R == 0) return lrOkay;
@@ -623,12 +631,48 @@ bool TPDFDocument::ReadCrossReference(bool Rebuild) {
             FXRefTable.push_back(E);
         }
         TPDFDictionary* Collected = FTrailer;
-        if (!Analyser.Trailer().empty())
-            if (auto* T = PDFCast<TPDFDictionary>(FStructure.Decode(Analyser.Trailer())))
+        // The whole dictionary first; the text cut at its first ">>" when that does not parse.
+        for (const std::string* Text : {&Analyser.WholeTrailer(), &Analyser.Trailer()}) {
+            if (Text->empty()) continue;
+            if (auto* T = PDFCast<TPDFDictionary>(FStructure.Decode(*Text))) {
                 FTrailer = T;
+                break;
+            }
+        }
         CompleteRebuiltTrailer(Collected);
         FRepaired = true;
         BuildIndObjList();
+        // Still no catalog: the newest cross-reference stream's dictionary holds the trailer's
+        // keys, or else the last object that says it is a catalog is the one, as the page
+        // reader finds them.
+        const auto Definition = [&](int I) -> TPDFObject* {
+            TPDFIndObj* Obj = FindObj(Analyser.GetObjNum(I), 0);
+            return Obj && Obj->Position() == Analyser.GetLocation(I) ? Obj->Obj() : nullptr;
+        };
+        for (int I = Analyser.ObjectCount() - 1; I >= 0 && !RootDict(); --I) {
+            if (Analyser.GetKind(I) != rkXRef) continue;
+            auto* X = PDFCast<TPDFStream>(Definition(I));
+            if (!X || !X->Dictionary() || !X->Dictionary()->FindValueByKeyName("Root", false))
+                continue;
+            auto* D = PDFCast<TPDFDictionary>(FStructure.Decode(X->Dictionary()->Output()));
+            if (!D) continue;
+            if (!FTrailer) FTrailer = FStructure.NewDictionary();
+            for (const char* Key : {"Root", "Encrypt", "Info", "ID"})
+                if (TPDFObject* Value = D->FindValueByKeyName(Key, false)) {
+                    FTrailer->PurgeKey(Key);
+                    FTrailer->Add(Key, Value);
+                }
+            break;
+        }
+        for (int I = Analyser.ObjectCount() - 1; I >= 0 && !RootDict(); --I) {
+            if (Analyser.GetKind(I) != rkCatalog) continue;
+            auto* Catalog = PDFCast<TPDFDictionary>(Definition(I));
+            if (!Catalog || NameValue(Catalog->FindValueByKeyName("Type")) != "Catalog") continue;
+            if (!FTrailer) FTrailer = FStructure.NewDictionary();
+            FTrailer->PurgeKey("Root");
+            FTrailer->Add("Root",
+                          FStructure.NewIndirectRef(Analyser.GetObjNum(I), Analyser.GetGenNum(I)));
+        }
     }
     return true;
 }
@@ -714,7 +758,21 @@ void TPDFDocument::XRefTrailer(const std::string& Trailer) {
 
 void TPDFDocument::XRefRead(int64_t Pos) {
     if (Pos >= 0) {
-        XRefPosList.push_back(Pos);
+        // A section offset ends the object before it only where a section does begin: one a
+        // few bytes short of its table (which the reader still finds) would cut the last
+        // object short, an encryption dictionary among them.
+        std::string Scratch;
+        const std::string_view Head = SourceBytes(Pos, 32, Scratch);
+        // "xref", or the header of a cross-reference stream object ("12 0 obj").
+        size_t I = 0;
+        const auto Run = [&](bool Digits) {
+            const size_t From = I;
+            while (I < Head.size() && (Digits ? IsDigit(Head[I]) : IsWhite(Head[I]))) ++I;
+            return I > From;
+        };
+        const bool Header =
+            Run(true) && Run(false) && Run(true) && Run(false) && Head.substr(I, 3) == "obj";
+        if (Head.starts_with("xref") || Header) XRefPosList.push_back(Pos);
         return;
     }
     for (int64_t& P : XRefPosList)
@@ -932,17 +990,13 @@ void TPDFDocument::ExtractEncryption() {
         if (const auto* B = PDFCast<TPDFBoolean>(D->FindValueByKeyName("EncryptMetadata", false)))
             FEncryption.EncryptMetadata = B->AsBoolean();
 
-    // The standard crypt filter with the given method; its /Length (bytes) in CFLength.
+    // The crypt filters, read as the page reader reads them; the method in use must be the
+    // one given. Its /Length (bytes) in CFLength.
     const TPDFNumeric* CFLength = nullptr;
+    TPDFCryptFilters Filters;
     const auto CryptFilter = [&](const char* Method) {
-        if (NameValue(D->FindValueByKeyName("StrF", false)) != "StdCF" ||
-            NameValue(D->FindValueByKeyName("StmF", false)) != "StdCF")
-            return false;
-        const auto* CF = PDFCast<TPDFDictionary>(D->FindValueByKeyName("CF", false));
-        const auto* Std =
-            CF ? PDFCast<TPDFDictionary>(CF->FindValueByKeyName("StdCF", false)) : nullptr;
-        if (!Std || NameValue(Std->FindValueByKeyName("CFM", false)) != Method) return false;
-        CFLength = PDFCast<TPDFNumeric>(Std->FindValueByKeyName("Length", false));
+        if (!PDFReadCryptFilters(*D, V, Filters) || Filters.Method != Method) return false;
+        CFLength = Filters.Length;
         return true;
     };
     const auto Bits = [&](int32_t Default) -> int32_t {
@@ -991,6 +1045,9 @@ void TPDFDocument::ExtractEncryption() {
     Parm.UE = FEncryption.UE;
     Parm.Perms = FEncryption.Perms;
     Parm.EncryptMetadata = FEncryption.EncryptMetadata;
+    Parm.StmIdentity = Filters.StmIdentity;
+    Parm.StrIdentity = Filters.StrIdentity;
+    Parm.CryptFilterNames = Filters.Names;
     switch (Algorithm) {
     case TPDFEncryptionAlgorithm::eaRC4:
         Parm.Algorithm = eaRC4;
@@ -1014,22 +1071,39 @@ void TPDFDocument::ExtractEncryption() {
     FCrypt = std::make_unique<TVedadIVICrypt>(Parm, spEncrypted, FileID);
 }
 
+namespace {
+
+// The password as the bytes the handler is given: the system's 8-bit code page first, and for
+// a password that is not ASCII its UTF-8 form next (newer encryption takes text as UTF-8), the
+// way the page reader tries them. True when Test accepts one of them.
+template <class F> bool TestPasswordForms(const std::u16string& Password, F&& Test) {
+    std::string Bytes = PDFWideToAnsi(Password);
+    bool Accepted = Test(Bytes);
+    const bool Ascii =
+        std::all_of(Password.begin(), Password.end(), [](char16_t C) { return C < 0x80; });
+    if (!Accepted && !Ascii) {
+        Wipe(Bytes);
+        Bytes = UTF16ToUTF8(Password);
+        Accepted = Test(Bytes);
+    }
+    Wipe(Bytes);
+    return Accepted;
+}
+
+} // namespace
+
 bool TPDFDocument::CheckUserPassword(const std::u16string& Password) {
     if (!Encryption().DictionaryPresent) return Password.empty();
     if (!FCrypt) return false;
-    std::string Bytes = PDFWideToAnsi(Password);
-    const bool Accepted = FCrypt->IsUserPassword(Bytes);
-    Wipe(Bytes);
-    return Accepted;
+    return TestPasswordForms(Password,
+                             [this](const std::string& B) { return FCrypt->IsUserPassword(B); });
 }
 
 bool TPDFDocument::CheckOwnerPassword(const std::u16string& Password) {
     if (!Encryption().DictionaryPresent) return Password.empty();
     if (!FCrypt) return false;
-    std::string Bytes = PDFWideToAnsi(Password);
-    const bool Accepted = FCrypt->IsOwnerPassword(Bytes);
-    Wipe(Bytes);
-    return Accepted;
+    return TestPasswordForms(Password,
+                             [this](const std::string& B) { return FCrypt->IsOwnerPassword(B); });
 }
 
 bool TPDFDocument::CanDecrypt() {
@@ -1055,9 +1129,7 @@ void TPDFDocument::TryPassword(const std::u16string& Password) {
     }
     FPassword = Password;
     // Makes the accepted password's file key the base of every object key.
-    std::string Bytes = PDFWideToAnsi(Password);
-    FCrypt->SetPassword(Bytes);
-    Wipe(Bytes);
+    TestPasswordForms(Password, [this](const std::string& B) { return FCrypt->SetPassword(B); });
     EncryptionKey = FCrypt->IndObjEncKey();
     IndObjEncKey = FCrypt->IndObjEncKey();
 

@@ -180,6 +180,8 @@ public:
     bool IsUserPassword() const { return FIsUserPassword; }
     bool IsOwnerPassword() const { return FIsOwnerPassword; }
     bool UserPasswordBlank() const { return FUserPasswordBlank; }
+    // The cross-reference data was rebuilt by scanning, or read only once the junk before
+    // the header was dropped.
     bool Repaired() const { return FRepaired; }
     bool Linearized() const { return FLinearized; }
     bool NoPagesDict() const { return FNoPagesDict; }

@@ -45,6 +45,14 @@ void TPDFLibrary::EndFileExtraction() {
 int TPDFLibrary::LastErrorCode() const {
     return FPDFLib->LastErrorCode();
 }
+bool TPDFLibrary::LastPageRepaired() const {
+    return FPDFLib->LastPageRepaired();
+}
+
+bool TPDFLibrary::LastLoadRepaired() const {
+    return FPDFLib->LastLoadRepaired();
+}
+
 std::string TPDFLibrary::LastErrorMessage() const {
     return FPDFLib->LastErrorMessage();
 }

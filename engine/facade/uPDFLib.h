@@ -39,6 +39,10 @@ public:
     // A short human-readable reason for the last failure (never contains
     // the password); empty when there was none.
     std::string LastErrorMessage() const;
+    // The last LoadDocumentFile that succeeded had to rebuild a damaged file.
+    bool LastLoadRepaired() const;
+    // The last page extracted came from a damaged file that was rebuilt.
+    bool LastPageRepaired() const;
 
     // Whether page text includes form XObjects and annotation appearances; off until set.
     void SetReadForms(bool Value);

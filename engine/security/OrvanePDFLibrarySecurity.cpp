@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "security/OrvanePDFLibraryCipher.h"
+#include "security/SASLprep.h"
 
 namespace Orvane {
 
@@ -56,7 +57,92 @@ std::string AES256Value(const std::string& Value) {
     return Out;
 }
 
+std::string NameValue(const TPDFObject* O) {
+    const auto* N = PDFCast<TPDFName>(O);
+    return N ? N->Value() : std::string();
+}
+
+// The /Name of a stream's /Crypt filter, "Identity" when it gives none; empty when the stream
+// has no /Crypt filter. Only the stream's own, direct entries count: the dictionary is read as
+// stored.
+std::string StreamCryptFilter(const TPDFDictionary* Dict) {
+    if (!Dict) return {};
+    const TPDFObject* Filter = Dict->FindValueByKeyName("Filter", false);
+    const TPDFObject* Parms = Dict->FindValueByKeyName("DecodeParms", false);
+    if (const auto* A = PDFCast<TPDFArray>(Filter)) {
+        // The crypt filter comes first in a chain.
+        Filter = A->Count() > 0 ? A->GetItem(0) : nullptr;
+        const auto* P = PDFCast<TPDFArray>(Parms);
+        Parms = P && P->Count() > 0 ? P->GetItem(0) : nullptr;
+    }
+    if (NameValue(Filter) != "Crypt") return {};
+    const auto* P = PDFCast<TPDFDictionary>(Parms);
+    const std::string Name = P ? NameValue(P->FindValueByKeyName("Name", false)) : std::string();
+    return Name.empty() ? "Identity" : Name;
+}
+
 } // namespace
+
+bool PDFReadCryptFilters(const TPDFDictionary& Dict, int32_t V, TPDFCryptFilters& Out) {
+    Out = TPDFCryptFilters();
+    const auto* CF = PDFCast<TPDFDictionary>(Dict.FindValueByKeyName("CF", false));
+    const auto Accepted = [V](const std::string& M) {
+        return V == 4 ? (M == "V2" || M == "AESV2") : (V == 5 && M == "AESV3");
+    };
+    // The method of a filter named by /StmF, /StrF or /EFF: "None" for the identity filter,
+    // empty for a name that is not a name or names no filter.
+    const auto MethodOf = [&](const char* Key, const TPDFDictionary*& Filter) -> std::string {
+        Filter = nullptr;
+        const TPDFObject* Value = Dict.FindValueByKeyName(Key, false);
+        if (!Value) return "None";
+        const std::string Name = NameValue(Value);
+        if (Name.empty()) return {};
+        if (Name == "Identity") return "None";
+        Filter = CF ? PDFCast<TPDFDictionary>(CF->FindValueByKeyName(Name, false)) : nullptr;
+        if (!Filter) return {};
+        const TPDFObject* CFM = Filter->FindValueByKeyName("CFM", false);
+        return CFM ? NameValue(CFM) : "None";
+    };
+    const TPDFDictionary *StmFilter = nullptr, *StrFilter = nullptr, *EffFilter = nullptr;
+    const std::string Stm = MethodOf("StmF", StmFilter);
+    const std::string Str = MethodOf("StrF", StrFilter);
+    if (Stm.empty() || Str.empty()) return false;
+    for (const std::string* M : {&Stm, &Str})
+        if (*M != "None" && !Accepted(*M)) return false;
+    if (Stm != "None" && Str != "None" && Stm != Str) return false;
+    Out.StmIdentity = Stm == "None";
+    Out.StrIdentity = Str == "None";
+
+    const TPDFDictionary* Used = Stm != "None" ? StmFilter : Str != "None" ? StrFilter : nullptr;
+    Out.Method = Stm != "None" ? Stm : Str;
+    if (!Used) {
+        // Nothing the text needs is encrypted; the password still decides, and its key is
+        // that of the method the document's other filters use.
+        const std::string Eff = MethodOf("EFF", EffFilter);
+        if (Accepted(Eff)) {
+            Used = EffFilter;
+            Out.Method = Eff;
+        } else {
+            for (size_t I = 0; CF && !Used && I < CF->Entries.size(); ++I) {
+                const auto* F = PDFCast<TPDFDictionary>(CF->Entries[I].Value);
+                const std::string M =
+                    F ? NameValue(F->FindValueByKeyName("CFM", false)) : std::string();
+                if (Accepted(M)) {
+                    Used = F;
+                    Out.Method = M;
+                }
+            }
+        }
+        if (!Used) Out.Method = V == 4 ? "V2" : "AESV3";
+    }
+    if (Used) Out.Length = PDFCast<TPDFNumeric>(Used->FindValueByKeyName("Length", false));
+    for (size_t I = 0; CF && I < CF->Entries.size(); ++I) {
+        const auto* F = PDFCast<TPDFDictionary>(CF->Entries[I].Value);
+        if (F && NameValue(F->FindValueByKeyName("CFM", false)) == Out.Method)
+            Out.Names.push_back(CF->Entries[I].Key ? CF->Entries[I].Key->Value() : std::string());
+    }
+    return true;
+}
 
 TVedadIVICrypt::TVedadIVICrypt(const TVedadIVIEncryption& Parm, TVedadIVIEncrypted Encrypted,
                                std::string FileID)
@@ -225,7 +311,10 @@ std::string TVedadIVICrypt::AES256Hash(std::string_view Password, std::string_vi
 
 bool TVedadIVICrypt::TestAES256(std::string_view Password, bool AsOwner) {
     if (FEncryption.R != 5 && FEncryption.R != 6) return false;
-    const std::string_view Candidate = Password.substr(0, cMaxAES256Password);
+    // The password is text here: prepared as its writer prepared it, then cut.
+    std::string Prepared = PDFSASLprep(Password);
+    TPDFWipeGuard WipePrepared(Prepared);
+    const std::string_view Candidate = std::string_view(Prepared).substr(0, cMaxAES256Password);
     const std::string U = AES256Value(FEncryption.U);
     const std::string Own = AES256Value(FEncryption.O);
     const std::string& Value = AsOwner ? Own : U;
@@ -389,12 +478,19 @@ bool TVedadIVICrypt::TransformsStream(const TPDFStream* Stream) const {
     const std::string Type = Stream->Dictionary() ? Stream->Dictionary()->DictType() : "";
     if (Type == "XRef") return false;
     if (Type == "Metadata" && !FEncryption.EncryptMetadata) return false;
-    return true;
+    // A stream's own crypt filter overrides the document's stream filter.
+    const std::string Own = StreamCryptFilter(Stream->Dictionary());
+    if (!Own.empty()) {
+        const std::vector<std::string>& Names = FEncryption.CryptFilterNames;
+        return std::find(Names.begin(), Names.end(), Own) != Names.end();
+    }
+    return !FEncryption.StmIdentity;
 }
 
 void TVedadIVICrypt::Transform(std::string_view Key, TPDFObject* Obj, bool Decrypt,
                                TVedadIVICryptGuard* Keep) const {
     if (auto* S = PDFCast<TPDFString>(Obj)) {
+        if (FEncryption.StrIdentity) return;
         std::string Out = Decrypt ? DecryptData(Key, S->AsString()) : CryptData(Key, S->AsString());
         if (Keep) Keep->FStrings.emplace_back(S, S->AsString());
         S->SetTo(std::move(Out));

@@ -67,7 +67,33 @@ struct TVedadIVIEncryption {
     std::string UE;
     std::string Perms;
     bool EncryptMetadata = true;
+    // Strings, or streams without a /Crypt filter of their own, are stored in clear (their
+    // crypt filter is /Identity or has no method).
+    bool StrIdentity = false;
+    bool StmIdentity = false;
+    // The crypt filters (keys of /CF) that use the accepted method: a stream whose /Crypt
+    // filter names one of them is decrypted, one that names any other is not.
+    std::vector<std::string> CryptFilterNames;
 };
+
+// What the crypt filters of a version 4 or 5 encryption dictionary say: the one method in use
+// ("V2", "AESV2" or "AESV3"), the /Length of the filter that has it (nullptr when it has
+// none), whether strings and streams are stored in clear, and the names of the filters with
+// that method.
+struct TPDFCryptFilters {
+    std::string Method;
+    const TPDFNumeric* Length = nullptr;
+    bool StrIdentity = false;
+    bool StmIdentity = false;
+    std::vector<std::string> Names;
+};
+
+// Reads /StmF, /StrF and /CF of Dict for version V (4 or 5). /StmF and /StrF may name the
+// identity filter (or be left out, which means the same) and may differ, as long as the
+// filters they name use one method between them: version 4 takes V2 or AESV2, version 5
+// AESV3. Where neither uses any, the method is that of the embedded-file filter /EFF, or of
+// the first filter in /CF, or the version's own (V2, AESV3). False for any other arrangement.
+bool PDFReadCryptFilters(const TPDFDictionary& Dict, int32_t V, TPDFCryptFilters& Out);
 
 class TVedadIVICryptGuard;
 

@@ -257,3 +257,38 @@ TEST_F(CliWithEngine, WorkersGiveTheSameOutputAsOne) {
 }
 
 } // namespace
+
+TEST(CliEndToEnd, DamagedFilesConvertAndSaySo) {
+    // Damaged copies of a good file, as mail gateways, download scripts and cut transfers
+    // leave them: each converts to the good file's text, exit 0, and the user is told.
+    TScratchDir Dir;
+    const std::string Good = ReadBytes(cFixtures + "three-pages.pdf");
+    const size_t Line = Good.find('\n') + 1;
+    const std::map<std::string, std::string> Damaged = {
+        {"junk.pdf", "From: gateway\r\nX-Scanned: clean\r\n\r\n" + Good},
+        {"shifted.pdf", Good.substr(0, Line) + "%%%%\n" + Good.substr(Line)},
+        {"cut.pdf", Good.substr(0, Good.rfind("xref"))},
+    };
+    const TRun Intact = RunTool(Dir, {"--stdout", "-q", cFixtures + "three-pages.pdf"});
+    ASSERT_EQ(Intact.Status, 0);
+    EXPECT_FALSE(Contains(Intact.Err, "damaged"));
+    for (const auto& [Name, Bytes] : Damaged) {
+        SCOPED_TRACE(Name);
+        {
+            std::ofstream F(Dir.Path() / Name, std::ios::binary);
+            F << Bytes;
+        }
+        const TRun Text = RunTool(Dir, {"--stdout", Name});
+        EXPECT_EQ(Text.Status, 0);
+        EXPECT_EQ(Text.Out, Intact.Out);
+        EXPECT_TRUE(Contains(Text.Err, Name + ": warning: damaged file")) << Text.Err;
+        const TRun Json = RunTool(Dir, {"--json", "-o", "out", Name});
+        EXPECT_EQ(Json.Status, 0);
+        EXPECT_TRUE(Contains(Json.Out, "\"pages_written\":3,\"failed_pages\":[],\"error\":null,"
+                                       "\"repaired\":true}"))
+            << Json.Out;
+        const TRun Info = RunTool(Dir, {"--info", "--json", Name});
+        EXPECT_TRUE(Contains(Info.Out, "\"pages\":3,") && Contains(Info.Out, "\"repaired\":true"))
+            << Info.Out;
+    }
+}

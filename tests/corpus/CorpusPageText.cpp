@@ -33,6 +33,7 @@ constexpr int cMaxPagesWithoutCount = 2000;
 
 struct TRow {
     std::string Id, Encryption, User, Owner, Features;
+    bool PdftotextReads = false;
     int Pages = -1; // -1 when the manifest does not know
 };
 
@@ -50,6 +51,7 @@ bool FindRow(const std::string& Id, TRow& Row) {
         Row.User = F[7];
         Row.Owner = F[8];
         Row.Features = "," + F[9] + ",";
+        Row.PdftotextReads = F[10] == "yes";
         if (!F[5].empty() && std::all_of(F[5].begin(), F[5].end(), ::isdigit))
             Row.Pages = std::stoi(F[5]);
         return true;
@@ -140,12 +142,6 @@ int RunTest(const std::string& Id) {
     const std::string Path = std::string(PDF_CORPUS_DIR) + "/files/" + Id + ".pdf";
     const bool MustRefuse =
         Row.Encryption.rfind("unsupported", 0) == 0 || Row.Encryption == "unknown-password";
-    // Crypt filters other than one standard filter for both strings and streams (the
-    // identity filter among them) are not supported: such files are refused as unsupported,
-    // never as a wrong password.
-    const bool MayBeUnsupported =
-        Row.Features.find(",crypt-filters-mixed,") != std::string::npos ||
-        Row.Features.find(",crypt-stmf-strf-differ,") != std::string::npos;
     const std::string Password = PasswordBytes(Row.User != "?"    ? Row.User
                                                : Row.Owner != "?" ? Row.Owner
                                                                   : "");
@@ -162,13 +158,17 @@ int RunTest(const std::string& Id) {
         ++Codes[R.Code];
         if (!R.Reason.empty()) ++Reasons[R.Reason];
         if (!Blank(R.Text)) ++NonEmpty;
-        if (R.Code == ptPassword && !MustRefuse &&
-            !(MayBeUnsupported && R.Reason == "unsupported encryption")) {
+        if (R.Code == ptPassword && !MustRefuse) {
             std::printf("%s: page %d: password refused\n", Id.c_str(), Page);
             Failed = true;
         }
         if (MustRefuse && (R.Code == ptOkay || R.Code == ptUnreadable)) {
             std::printf("%s: page %d: opened though it must be refused\n", Id.c_str(), Page);
+            Failed = true;
+        }
+        // Damaged cross-reference data is rebuilt: what pdftotext reads opens.
+        if (R.Code == ptNoDirectAccess && Row.PdftotextReads) {
+            std::printf("%s: page %d: not opened for direct access\n", Id.c_str(), Page);
             Failed = true;
         }
         // A file that cannot be opened at all fails the same way on every page.

@@ -94,12 +94,21 @@ TEST(Info, AcceptsOnlyTheSupportedEncryptionDictionaries) {
          "/Filter /Adobe.PubSec /V 4 /R 4 " + cStdCF +
              "/CF << /StdCF << /CFM /AESV2 >> >> /EncryptMetadata false",
          spEncrypted, 0, 0, 0, eaRC4, false},
+        // Identity filters and filters of other names are read (the crypt-filter test below
+        // says what they decrypt); two filters with different methods are not.
         {"identity string filter",
          "/Filter /Standard /V 4 /R 4 /StrF /Identity /StmF /StdCF /CF << /StdCF << /CFM /AESV2 "
          ">> >>",
-         spEncrypted, 0, 0, 0, eaRC4, true},
+         spEncrypted, 4, 4, 128, eaAES, true},
         {"other crypt filter name",
          "/Filter /Standard /V 4 /R 4 /StrF /Mine /StmF /Mine /CF << /Mine << /CFM /AESV2 >> >>",
+         spEncrypted, 4, 4, 128, eaAES, true},
+        {"two methods",
+         "/Filter /Standard /V 4 /R 4 /StrF /A /StmF /B /CF << /A << /CFM /AESV2 >> /B << /CFM "
+         "/V2 >> >>",
+         spEncrypted, 0, 0, 0, eaRC4, true},
+        {"a filter that is not there",
+         "/Filter /Standard /V 4 /R 4 /StrF /StdCF /StmF /StdCF /CF << /Other << /CFM /V2 >> >>",
          spEncrypted, 0, 0, 0, eaRC4, true},
         {"AESV3 under V 4",
          "/Filter /Standard /V 4 /R 4 " + cStdCF + "/CF << /StdCF << /CFM /AESV3 >> >>",

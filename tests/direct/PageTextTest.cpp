@@ -135,8 +135,10 @@ TEST(PageText, ReportsEachFailureWithItsCode) {
         {"page beyond the document", Good, 2, ptOkay, "page not found"},
         {"page 0", Good, 0, ptOkay, "page not found"},
         {"not a PDF", "Hello, world\n", 1, ptNoDirectAccess, "no PDF header"},
-        {"no cross-reference data", NoXRef, 1, ptNoDirectAccess,
-         "cross-reference data or trailer unreadable"},
+        // Cut before its table: rebuilt, the catalog found by its type.
+        {"no cross-reference data, no trailer", NoXRef, 1, ptOkay, ""},
+        {"neither trailer nor catalog", "%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n", 1,
+         ptNoDirectAccess, "cross-reference data or trailer unreadable"},
         {"public-key handler",
          OnePage("/Encrypt << /Filter /Adobe.PubSec /V 4 /R 4 /SubFilter /adbe.pkcs7.s5 >>",
                  Content),
@@ -152,7 +154,9 @@ TEST(PageText, ReportsEachFailureWithItsCode) {
         EXPECT_EQ(R.Code, C.Code) << C.Name;
         EXPECT_EQ(R.Reason, C.Reason) << C.Name;
         EXPECT_EQ(Words(R.Text),
-                  C.Code == ptOkay && C.Reason.empty() && C.Data == Good ? u"text" : u"")
+                  C.Code == ptOkay && C.Reason.empty() && (C.Data == Good || C.Data == NoXRef)
+                      ? u"text"
+                      : u"")
             << C.Name;
     }
 }

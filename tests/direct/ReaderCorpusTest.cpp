@@ -81,11 +81,13 @@ TEST(ReaderCorpus, OpensAndFindsEveryObject) {
         const std::string Path = cCorpus + "/files/" + F.Id + ".pdf";
         TBrevadocWideFileStream Stream(Path, fmOpenRead | fmShareDenyWrite);
         TVedadIVIReader R(&Stream);
-        // Damaged cross-reference data is refused, not repaired; such files only have to
-        // come through without harm.
-        if (Tagged(F, "damaged-or-missing-xref") || Tagged(F, "xref-offsets-relative-to-header"))
-            continue;
+        // Damaged cross-reference data is rebuilt: every file whose header is there opens,
+        // but only intact tables are compared with qpdf's.
+        const bool Damaged =
+            Tagged(F, "damaged-or-missing-xref") || Tagged(F, "xref-offsets-relative-to-header");
+        if (Damaged && (Tagged(F, "no-pdf-header") || Tagged(F, "pdftotext-fails"))) continue;
         EXPECT_EQ(R.ErrorCode(), ecNone) << F.Id;
+        if (Damaged) continue;
         if (R.ErrorCode() != ecNone) continue;
 
         std::map<int, TQpdfEntry> Want;

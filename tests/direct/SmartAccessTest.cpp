@@ -182,7 +182,9 @@ TEST(Reader, HeaderForms) {
     }
 }
 
-TEST(Reader, Refusals) {
+// Cross-reference data that cannot be read no longer refuses the file: the table is rebuilt by
+// scanning, and the catalog is found through the trailer the scan finds.
+TEST(Reader, RebuildsWhatItCannotRead) {
     const std::string Good = SimpleFile();
     const size_t Tail = Good.rfind("startxref");
     std::vector<std::pair<std::string, std::string>> Cases = {
@@ -219,10 +221,18 @@ TEST(Reader, Refusals) {
     }
     for (const auto& [Name, Data] : Cases) {
         TOpened R(Data);
-        EXPECT_EQ(R->ErrorCode(), ecBadTrailer) << Name;
-        EXPECT_EQ(R->TrailerDict(), nullptr) << Name;
-        EXPECT_EQ(R->FindDict("Root"), nullptr) << Name;
+        EXPECT_EQ(R->ErrorCode(), ecNone) << Name;
+        EXPECT_TRUE(R->Repaired()) << Name;
+        ASSERT_NE(R->TrailerDict(), nullptr) << Name;
+        EXPECT_EQ(TypeOf(R->FindDict("Root")), "Catalog") << Name;
+        auto* Content = PDFCast<TPDFStream>(R->GetObject(4, nullptr));
+        ASSERT_NE(Content, nullptr) << Name;
+        EXPECT_EQ(Content->Stream(), "BT (Hi) Tj ET") << Name;
     }
+    // Objects but neither a trailer nor a catalog: nothing leads to a page.
+    TOpened Nothing("%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n" + std::string(60, ' '));
+    EXPECT_EQ(Nothing->ErrorCode(), ecBadTrailer);
+    EXPECT_EQ(Nothing->TrailerDict(), nullptr);
     TOpened NoHeader("garbage\n" + Good.substr(9));
     EXPECT_EQ(NoHeader->ErrorCode(), ecBadHeader);
 }
@@ -379,7 +389,10 @@ TEST(Reader, StreamExtent) {
         // ending on the line end, or one byte into "endstream": kept as it is
         {"on the line end", "<< /Length 6 >>\nstream\nABCDE" + End, true, "ABCDE\n"},
         {"one byte in", "<< /Length 7 >>\nstream\nABCDE" + End, true, "ABCDE\ne"},
-        {"two bytes in", "<< /Length 8 >>\nstream\nABCDE" + End, false, ""},
+        // further into the keyword (as the loader takes it): the data ends before the
+        // keyword's line end; such a stream used to be lost, and its page with it
+        {"two bytes in", "<< /Length 8 >>\nstream\nABCDE" + End, true, "ABCDE"},
+        {"eleven bytes in", "<< /Length 17 >>\nstream\nABCDE\r\nendstream  ", true, "ABCDE"},
         // past the object's text: no better than a negative one, so the data runs to
         // "endstream" instead of the stream being lost
         {"too long", "<< /Length 99 >>\nstream\nABCDE" + End, true, "ABCDE\n"},

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "facade/OrvanePDFLibraryDocument.h"
-#include "facade/OrvanePDFLibraryRebuild.h"
+#include "direct/XRefRebuild.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
 using namespace Orvane;
@@ -315,7 +315,8 @@ TEST(Loader, DocumentWithBytesBeforeItsHeaderKeepsOnlyTheDocument) {
     ASSERT_EQ(Load(Doc, std::string(2000, '\n') + Body), lrOkay);
     EXPECT_EQ(Doc.Source(), Body);
     EXPECT_EQ(Doc.SourceFileSize(), 2000 + Body.size());
-    EXPECT_FALSE(Doc.Repaired());
+    // Read only once the junk was dropped: damaged, and the user is told so.
+    EXPECT_TRUE(Doc.Repaired());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,15 +333,27 @@ TEST(Loader, WrongStartxrefIsRebuilt) {
     EXPECT_EQ(Doc.IndObjCount(), 3);
 }
 
-TEST(Loader, RebuiltFileWithoutTrailerDictionaryFails) {
-    // Only a cross-reference stream, and its startxref pointing nowhere: the scan finds the
-    // objects but no "trailer" names the catalog.
+TEST(Loader, RebuiltFileWithoutTrailerDictionary) {
+    // Only a cross-reference stream, and its startxref pointing nowhere: no "trailer" names
+    // the catalog, the stream's dictionary does.
     TBuilder B = Pages("/Count 1");
     B.XRefStream(4, {{0, 0, 65535}, {1, B.Offset(1), 0}, {1, B.Offset(2), 0}, {1, B.Offset(3), 0}},
                  "/Size 5 /Root 1 0 R");
     B.Tail(7);
     TPDFDocument Doc;
-    EXPECT_EQ(Load(Doc, B.Data()), lrError);
+    EXPECT_EQ(Load(Doc, B.Data()), lrOkay);
+    EXPECT_TRUE(Doc.Repaired());
+    EXPECT_EQ(Doc.PageCount(), 1);
+    // Neither a trailer nor a stream: the catalog is found by its type.
+    TPDFDocument Cut;
+    const std::string Objects = B.Data().substr(0, static_cast<size_t>(B.Offset(4)));
+    EXPECT_EQ(Load(Cut, Objects), lrOkay);
+    EXPECT_EQ(Cut.PageCount(), 1);
+    // Nothing says it is a catalog: nothing leads to a page.
+    std::string NoCatalog = Objects;
+    NoCatalog.replace(NoCatalog.find("/Catalog"), 8, "/Katalog");
+    TPDFDocument None;
+    EXPECT_EQ(Load(None, NoCatalog), lrError);
 }
 
 TEST(Loader, RebuiltTrailerWithoutCatalogTakesItFromAnOlderTrailer) {

@@ -59,11 +59,6 @@ constexpr TDeviation cDeviations[] = {
     // Its page tree holds no page at all: page 1 cannot be found, so the file does not open
     // (pdfinfo reports the /Count of 1).
     {"opf-t02-02-005-page-tree-no-kids", lrError},
-    // Strings or streams under the identity crypt filter: an encryption this engine does not
-    // accept, refused like a wrong password (the page reader refuses them alike).
-    {"pdfjs-bug1782186", lrWrongPassword},
-    {"pdfjs-encrypted-attachment", lrWrongPassword},
-    {"qpdf-nontrivial-crypt-filter", lrWrongPassword},
 };
 
 class LoaderCorpus : public testing::TestWithParam<TCorpusRow> {};

@@ -261,6 +261,34 @@ TEST(SecurityHandler, LongPasswordsAreCut) {
     }
 }
 
+TEST(SecurityHandler, AES256PasswordsArePreparedWithSASLprep) {
+    // The file's user password is "IX"; SASLprep folds what the user may type into it.
+    TFixtureFile F("r6-aes-256-saslprep.pdf");
+    struct TCase {
+        const char* Name;
+        std::string Typed;
+        bool Opens;
+    };
+    const TCase Cases[] = {
+        {"the prepared form", "IX", true},
+        {"ROMAN NUMERAL NINE (NFKC)", "\xE2\x85\xA8", true},
+        {"a soft hyphen inside (mapped to nothing)", "I\xC2\xADX", true},
+        {"another password", "ix", false},
+        // Not UTF-8: taken as the bytes they are.
+        {"Latin-1 bytes", "I\xADX", false},
+        // A prohibited character: the profile refuses it, the bytes stay and do not match.
+        {"a control character", "I\x07X", false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        auto Crypt = F.MakeCrypt();
+        EXPECT_EQ(Crypt->IsUserPassword(C.Typed), C.Opens);
+        if (!C.Opens) continue;
+        ASSERT_TRUE(Crypt->SetPassword(C.Typed));
+        EXPECT_EQ(F.Decrypted(*Crypt, F.Content()), cContent);
+    }
+}
+
 TEST(SecurityHandler, ClearTextMetadata) {
     TFixtureFile F("r4-aes-128-clear-metadata.pdf");
     TVedadIVIEncryption P = F.Parameters();

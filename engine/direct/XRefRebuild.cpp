@@ -1,4 +1,4 @@
-#include "facade/OrvanePDFLibraryRebuild.h"
+#include "direct/XRefRebuild.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,16 +25,8 @@ bool IsDigit(char C) {
     return C >= '0' && C <= '9';
 }
 
-// A run of digits as a number no greater than Max; false when it is greater (a run of forty
-// digits names no object we could keep).
-bool DigitsToInt(std::string_view Digits, int64_t Max, int64_t& Value) {
-    Value = 0;
-    for (const char C : Digits) {
-        Value = Value * 10 + (C - '0');
-        if (Value > Max) return false;
-    }
-    return true;
-}
+// An object's leading bytes that are looked at for its /Type.
+constexpr int64_t cKindArea = 4096;
 
 // Reads the whole of [APos, APos + ACount) that the stream holds.
 std::string ReadAt(TBVDStream& Input, int64_t APos, int64_t ACount) {
@@ -53,6 +45,18 @@ std::string ReadAt(TBVDStream& Input, int64_t APos, int64_t ACount) {
 
 } // namespace
 
+bool PDFDigitRunValue(std::string_view Digits, int64_t Max, int64_t& Value) {
+    // Ten digits hold any 32-bit value; a longer run (forty digits, say) names nothing we
+    // could keep, and is turned down before it could overflow.
+    Value = 0;
+    if (Digits.empty() || Digits.size() > 10) return false;
+    for (const char C : Digits) {
+        if (!IsDigit(C)) return false;
+        Value = Value * 10 + (C - '0');
+    }
+    return Value <= Max;
+}
+
 int32_t TBVDRawAnalyser::GetObjNum(int Index) const {
     return (Index >= 0 && Index < FObjectCount) ? FObjNumList[static_cast<size_t>(Index)] : 0;
 }
@@ -65,15 +69,22 @@ int64_t TBVDRawAnalyser::GetLocation(int Index) const {
     return (Index >= 0 && Index < FObjectCount) ? FLocationList[static_cast<size_t>(Index)] : 0;
 }
 
+TPDFRebuildKind TBVDRawAnalyser::GetKind(int Index) const {
+    return (Index >= 0 && Index < FObjectCount) ? FKindList[static_cast<size_t>(Index)] : rkOther;
+}
+
 void TBVDRawAnalyser::LoadFromStream(TBVDStream& Input) {
     FObjectCount = 0;
     FObjNumList.clear();
     FGenNumList.clear();
     FLocationList.clear();
+    FKindList.clear();
     FTrailer.clear();
+    FWholeTrailer.clear();
     FDebug.clear();
     ScanHeaders(Input);
     FindTrailer(Input);
+    FindKinds(Input);
     FDebug = "object headers: " + std::to_string(FObjectCount) +
              (FTrailer.empty() ? "; no trailer dictionary" : "; trailer: " + FTrailer);
 }
@@ -131,8 +142,8 @@ void TBVDRawAnalyser::ScanHeaders(TBVDStream& Input) {
                                                     static_cast<size_t>(To - From + 1));
             };
             int64_t Num, Gen;
-            if (!DigitsToInt(Text(NumStart, NumEnd), cMaxObjectNumber, Num) ||
-                !DigitsToInt(Text(GenStart, GenEnd), INT32_MAX, Gen))
+            if (!PDFDigitRunValue(Text(NumStart, NumEnd), cMaxObjectNumber, Num) ||
+                !PDFDigitRunValue(Text(GenStart, GenEnd), INT32_MAX, Gen))
                 continue;
             FObjNumList.push_back(static_cast<int32_t>(Num));
             FGenNumList.push_back(static_cast<int32_t>(Gen));
@@ -184,6 +195,66 @@ void TBVDRawAnalyser::FindTrailer(TBVDStream& Input) {
     const size_t Close = Text.find(">>");
     if (Close == std::string::npos) return;
     FTrailer = Text.substr(0, Close + 2);
+
+    // The whole dictionary: "<<" and ">>" counted, strings passed over (a ">>" inside
+    // "(a>>b)" closes nothing).
+    int Depth = 0;
+    for (size_t I = 0; I + 1 < Text.size(); ++I) {
+        if (Text[I] == '(') {
+            int Parens = 1;
+            for (++I; I < Text.size() && Parens > 0; ++I) {
+                if (Text[I] == '\\')
+                    ++I;
+                else if (Text[I] == '(')
+                    ++Parens;
+                else if (Text[I] == ')')
+                    --Parens;
+            }
+            --I;
+        } else if (Text[I] == '<' && Text[I + 1] == '<') {
+            ++Depth;
+            ++I;
+        } else if (Text[I] == '>' && Text[I + 1] == '>') {
+            ++I;
+            if (--Depth == 0) {
+                FWholeTrailer = Text.substr(0, I + 1);
+                return;
+            }
+        }
+    }
+}
+
+void TBVDRawAnalyser::FindKinds(TBVDStream& Input) {
+    // The first "/Type" in an object's leading bytes (up to the next header found) and the
+    // name after it. Each object is read once, in file order.
+    FKindList.assign(static_cast<size_t>(FObjectCount), rkOther);
+    std::vector<size_t> Order(static_cast<size_t>(FObjectCount));
+    for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+    std::sort(Order.begin(), Order.end(),
+              [this](size_t A, size_t B) { return FLocationList[A] < FLocationList[B]; });
+    const int64_t Size = Input.Size();
+    for (size_t K = 0; K < Order.size(); ++K) {
+        const int64_t From = FLocationList[Order[K]];
+        const int64_t Next = K + 1 < Order.size() ? FLocationList[Order[K + 1]] : Size;
+        const std::string Text = ReadAt(Input, From, std::min(cKindArea, Next - From));
+        const size_t Type = Text.find("/Type");
+        if (Type == std::string::npos) continue;
+        size_t I = Type + 5;
+        while (I < Text.size() && IsWhite(Text[I])) ++I;
+        if (I >= Text.size() || Text[I] != '/') continue;
+        size_t End = I + 1;
+        while (End < Text.size() && !IsWhite(Text[End]) &&
+               std::string_view("/<>[]()").find(Text[End]) == std::string_view::npos)
+            ++End;
+        const std::string_view Name = std::string_view(Text).substr(I + 1, End - I - 1);
+        TPDFRebuildKind& Kind = FKindList[Order[K]];
+        if (Name == "Catalog")
+            Kind = rkCatalog;
+        else if (Name == "ObjStm")
+            Kind = rkObjStm;
+        else if (Name == "XRef")
+            Kind = rkXRef;
+    }
 }
 
 } // namespace Orvane
