@@ -53,8 +53,8 @@ private:
     // An indirect reference resolved through FOnFindObject (or its own
     // owner when none is set); any other value as it is.
     TPDFObject* ResolveObject(TPDFObject* Obj) const;
-    // The Font resource named Key, when it is an indirect reference.
-    TPDFIndRef* FindFontRef(std::string_view Key) const;
+    // The Font resource named Key, when it is an indirect reference or a dictionary.
+    TPDFObject* FindFontRef(std::string_view Key) const;
     // BaseFont name of the Font resource named Key (empty when there is
     // none); remembered per key for the lifetime of the extractor.
     std::string GetBaseFontName(const std::string& Key);

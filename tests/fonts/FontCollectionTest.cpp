@@ -270,7 +270,7 @@ TEST(FontCollection, CompositeFontCodesToText) {
          CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 5 >>"), "",
          "A\x81\x40", u"A\u4E02"},
         {"an encoding without a built-in CMap gives no codes",
-         Type0("/Encoding /UniGB-UTF16-H /DescendantFonts [12 0 R]"), "", Cid, "", "\x4E\x2D", u""},
+         Type0("/Encoding /NoSuchCMap-H /DescendantFonts [12 0 R]"), "", Cid, "", "\x4E\x2D", u""},
         {"ToUnicode: the earlier of two overlapping entries decides",
          Type0("/Encoding /Identity-H /DescendantFonts [12 0 R] /ToUnicode 11 0 R"),
          CMap("<0000> <FFFF>", "1 beginbfrange\n<0041> <0043> <0061>\nendbfrange\n"
