@@ -97,7 +97,8 @@ std::u16string CodePointText(uint32_t CP) {
     if (CP == cNoCodePoint || CP > 0x10FFFF || (CP >= 0xD800 && CP <= 0xDFFF)) return {};
     if (CP < 0x10000) return std::u16string(1, static_cast<char16_t>(CP));
     CP -= 0x10000;
-    return {static_cast<char16_t>(0xD800 + (CP >> 10)), static_cast<char16_t>(0xDC00 + (CP & 0x3FF))};
+    return {static_cast<char16_t>(0xD800 + (CP >> 10)),
+            static_cast<char16_t>(0xDC00 + (CP & 0x3FF))};
 }
 
 } // namespace
@@ -310,9 +311,9 @@ void TPDFEncodingCMap::LoadBlock(std::string_view Data,
         const uint64_t Zig = R.Varint();
         const int64_t CID = PreviousCID + ((Zig & 1) ? -int64_t(Zig >> 1) - 1 : int64_t(Zig >> 1));
         if (High > UINT32_MAX || CID < 0 || CID > UINT32_MAX) break;
-        Defined.push_back({{static_cast<uint32_t>(Low), static_cast<uint32_t>(High),
-                            static_cast<uint32_t>(CID)},
-                           static_cast<uint32_t>(I)});
+        Defined.push_back(
+            {{static_cast<uint32_t>(Low), static_cast<uint32_t>(High), static_cast<uint32_t>(CID)},
+             static_cast<uint32_t>(I)});
         PreviousSize = Size;
         PreviousHigh = High;
         PreviousCID = CID + int64_t(High - Low);
@@ -495,8 +496,8 @@ TPDFEncodingCMap::Parse(std::string_view Text, std::shared_ptr<const TPDFEncodin
                 uint8_t S1 = 0, S2 = 0;
                 uint32_t Lo = 0, Hi = 0;
                 const std::string_view First = Hex[Hex.size() - Need];
-                const bool Ok = HexCode(First, S1, Lo) &&
-                                (Need == 1 ? (Hi = Lo, S2 = S1, true) : HexCode(Hex.back(), S2, Hi));
+                const bool Ok = HexCode(First, S1, Lo) && (Need == 1 ? (Hi = Lo, S2 = S1, true)
+                                                                     : HexCode(Hex.back(), S2, Hi));
                 if (Ok && S1 == S2 && Lo <= Hi)
                     Defined.push_back({{Lo, Hi, CID}, static_cast<uint32_t>(Defined.size())});
             }
@@ -539,8 +540,9 @@ TPredefinedSlot* Slots() {
 int FindBlock(std::string_view Name) {
     const FontData::TPDFCodeCMapBlock* Begin = FontData::cCodeCMaps;
     const FontData::TPDFCodeCMapBlock* End = Begin + FontData::cCodeCMapCount;
-    auto It = std::lower_bound(Begin, End, Name, [](const FontData::TPDFCodeCMapBlock& B,
-                                                    std::string_view N) { return B.Name < N; });
+    auto It = std::lower_bound(
+        Begin, End, Name,
+        [](const FontData::TPDFCodeCMapBlock& B, std::string_view N) { return B.Name < N; });
     return It != End && It->Name == Name ? static_cast<int>(It - Begin) : -1;
 }
 

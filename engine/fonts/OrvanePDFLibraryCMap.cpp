@@ -315,9 +315,10 @@ int64_t PredefinedCID(const std::string& AnyCIDEncoding, int64_t Code) {
 }
 
 std::u16string MapPredefinedCode(const std::string& AnyCIDEncoding,
-                                 const std::string& CIDSystemInfo, int Code) {
+                                 const std::string& CIDSystemInfo, int64_t Code) {
     const std::string& CIDEncoding = HorizontalForm(AnyCIDEncoding);
-    const auto Unit = [](int Value) {
+    if (Code > UINT32_MAX) return {};
+    const auto Unit = [](int64_t Value) {
         return std::u16string(1, static_cast<char16_t>(static_cast<uint32_t>(Value) & 0xFFFF));
     };
     if (CIDEncoding == "GBK-EUC-H") {

@@ -141,7 +141,7 @@ bool SplitPredefinedCodes(const std::string& CIDEncoding, const std::string& CID
 // (UniGB-UTF16-H ...) are their text; other codes go through their CID to the character
 // collection the CMap belongs to.
 std::u16string MapPredefinedCode(const std::string& CIDEncoding, const std::string& CIDSystemInfo,
-                                 int Code);
+                                 int64_t Code);
 
 // The CID of one code of a composite font under a predefined encoding, for its width; -1 when
 // the built-in CMaps do not say.

@@ -964,7 +964,8 @@ void TPDFFontCollection::GetCodeList(const std::string& Text, TBrevadocCodeList&
     // A predefined CMap splits by its own code space whether or not a ToUnicode map is there.
     // Without a ToUnicode map, an encoding we do not know gives no codes: there would be no
     // telling what they mean.
-    if (Font->FCodeCMap || (Font->DisplayCS2.empty() && !Font->CIDSystemInfo.empty())) {
+    if ((Font->FCodeCMap && !Font->EncodingCMap) ||
+        (Font->DisplayCS2.empty() && !Font->CIDSystemInfo.empty() && Font->CIDEncoding.size())) {
         SplitPredefinedCodes(Font->CIDEncoding, Font->CIDSystemInfo, Text, CodeList);
         return;
     }
@@ -978,7 +979,7 @@ void TPDFFontCollection::GetCodeList(const std::string& Text, TBrevadocCodeList&
                                                  static_cast<uint8_t>(Text[I + 1])));
 }
 
-std::u16string TPDFFontCollection::GetWideMap(int CharCode) const {
+std::u16string TPDFFontCollection::GetWideMap(int64_t CharCode) const {
     const TPDFFontCollectionData* Font = FFoundFontData;
     std::u16string Text;
     if (!Font || CharCode < 0) return Text;

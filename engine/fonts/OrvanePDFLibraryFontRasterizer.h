@@ -312,7 +312,7 @@ public:
     // Splits a string shown in the current composite font into codes.
     void GetCodeList(const std::string& Text, TBrevadocCodeList& CodeList) const;
     // The text of one code in the current font.
-    std::u16string GetWideMap(int CharCode) const;
+    std::u16string GetWideMap(int64_t CharCode) const;
 
     // The current font; none until the first successful GetFontData.
     TPDFFontCollectionData* FoundFontData() const { return FFoundFontData; }
