@@ -58,8 +58,8 @@ void AppendEntryText(const TPDFCMapEntry& Entry, uint32_t Code, std::u16string& 
     if (R.size() == 2 && R[0] >= 0xD800 && R[0] <= 0xDBFF && R[1] >= 0xDC00 && R[1] <= 0xDFFF) {
         // One character beyond the first plane: the range counts up its code point, not the
         // low half of its pair (U+1D452 and on, not U+1DC52).
-        const uint32_t CP = 0x10000 + ((uint32_t(R[0]) - 0xD800) << 10) + (uint32_t(R[1]) - 0xDC00) +
-                            (Code - Entry.StartCode);
+        const uint32_t CP = 0x10000 + ((uint32_t(R[0]) - 0xD800) << 10) +
+                            (uint32_t(R[1]) - 0xDC00) + (Code - Entry.StartCode);
         if (CP <= 0x10FFFF) {
             Out.push_back(static_cast<char16_t>(0xD800 + ((CP - 0x10000) >> 10)));
             Out.push_back(static_cast<char16_t>(0xDC00 + ((CP - 0x10000) & 0x3FF)));

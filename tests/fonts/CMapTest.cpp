@@ -273,7 +273,7 @@ TEST(PredefinedCMap, MapCodes) {
         // Past Supplement 4: small kana, and CIDs of the later supplements.
         {"Identity-H", "Adobe-Japan1-7", 16236, u"\u31F0"},
         {"Identity-H", "Adobe-Japan1-6", 20000, u"\u9A41"},
-        {"Identity-H", "Adobe-Japan1-7", 23060, u""}, // beyond the published CIDs
+        {"Identity-H", "Adobe-Japan1-7", 23060, u""},  // beyond the published CIDs
         {"90ms-RKSJ-H", "Adobe-Japan1-6", 0x41, u"A"}, // through CID 264
         {"90ms-RKSJ-H", "Adobe-Japan1-6", 0x82A0, u"\u3042"},
         {"90ms-RKSJ-H", "Adobe-Japan1-6", 0x10, u"\uFFFD"}, // unknown code: CID 0

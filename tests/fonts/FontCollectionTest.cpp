@@ -369,9 +369,9 @@ TEST(FontCollection, EmbeddedCMapStreamsDecode) {
          CIDFont(""), "", std::string("\0\x01", 2), u"\u4E00"},
         {"usecmap names a predefined CMap; notdef ranges select no CIDs",
          Type0("/Encoding 11 0 R /DescendantFonts [12 0 R]"),
-         "/90ms-RKSJ-H usecmap\n" +
-             CMap(Mixed, "1 beginnotdefrange\n<00> <1f> 231\nendnotdefrange\n"
-                         "1 begincidchar\n<41> 843\nendcidchar"),
+         "/90ms-RKSJ-H usecmap\n" + CMap(Mixed,
+                                         "1 beginnotdefrange\n<00> <1f> 231\nendnotdefrange\n"
+                                         "1 begincidchar\n<41> 843\nendcidchar"),
          Japan1, "", "AB\x82\xA0\x01", u"\u3042B\u3042"},
         {"an embedded CMap with no code space ranges splits into pairs",
          Type0("/Encoding 11 0 R /DescendantFonts [12 0 R]"),
@@ -428,7 +428,10 @@ TEST(FontCollection, ToUnicodeCodespaceOfMixedLengths) {
         CMap("<00> <7F>\n<8000> <FFFF>", "2 beginbfchar\n<41> <0061>\n<8140> <4E2D>\nendbfchar");
     ExpectDecodes({
         {"Identity", Type0("/Encoding /Identity-H /DescendantFonts [12 0 R] /ToUnicode 11 0 R"),
-         Map, CIDFont(cIdentityInfo), "", "A\x81\x40" "A", u"a\u4E2Da"},
+         Map, CIDFont(cIdentityInfo), "",
+         "A\x81\x40"
+         "A",
+         u"a\u4E2Da"},
         {"predefined", Type0("/Encoding /90ms-RKSJ-H /DescendantFonts [12 0 R] /ToUnicode 11 0 R"),
          CMap("<00> <FF>", "2 beginbfchar\n<41> <0061>\n<82A0> <0078>\nendbfchar"),
          CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>"), "",
@@ -443,10 +446,14 @@ TEST(FontCollection, CIDOfCodeByEncoding) {
         uint32_t Code;
         int64_t CID;
     } Cases[] = {
-        {"/Identity-H", 0x1234, 0x1234}, {"/90ms-RKSJ-H", 0x82A0, 843},
-        {"/EUC-H", 0xA4A2, 843},         {"/UniJIS-UTF16-H", 0x3042, 843},
-        {"/UniGB-UCS2-H", 0x4E2D, 4559},  {"11 0 R", 0x41, 34},
-        {"11 0 R", 0x42, -1},            {"/NoSuchCMap-H", 0x41, -1},
+        {"/Identity-H", 0x1234, 0x1234},
+        {"/90ms-RKSJ-H", 0x82A0, 843},
+        {"/EUC-H", 0xA4A2, 843},
+        {"/UniJIS-UTF16-H", 0x3042, 843},
+        {"/UniGB-UCS2-H", 0x4E2D, 4559},
+        {"11 0 R", 0x41, 34},
+        {"11 0 R", 0x42, -1},
+        {"/NoSuchCMap-H", 0x41, -1},
     };
     for (const TCIDCase& C : Cases) {
         TFontDoc Doc;
