@@ -567,12 +567,11 @@ std::shared_ptr<const TPDFEncodingCMap> PredefinedShared(std::string_view Name, 
     int Index = FindBlock(Name);
     if (Index < 0) {
         // A vertical CMap maps as its horizontal twin, which is the one built in.
-        std::string Twin;
-        if (Name == "V")
-            Twin = "H";
-        else if (Name.ends_with("-V"))
-            Twin = std::string(Name.substr(0, Name.size() - 1)) + "H";
-        if (!Twin.empty()) Index = FindBlock(Twin);
+        if (Name == "V" || Name.ends_with("-V")) {
+            std::string Twin(Name);
+            Twin.back() = 'H';
+            Index = FindBlock(Twin);
+        }
     }
     return Index >= 0 ? LoadSlot(Index, Depth) : nullptr;
 }

@@ -298,7 +298,7 @@ TEST(FontCollection, CompositeFontCodesToText) {
 // the string and the collection's table (or, for the Unicode CMaps, the code itself) gives the
 // text. Non-embedded fonts all, as such documents have them.
 TEST(FontCollection, EveryPredefinedCMapFamilyDecodes) {
-    const auto Font = [](const std::string& Encoding, const std::string& Ordering) {
+    const auto Font = [](const std::string& Encoding) {
         return Type0("/Encoding /" + Encoding + " /DescendantFonts [12 0 R]");
     };
     const auto Cid = [](const std::string& Ordering) {
@@ -340,8 +340,8 @@ TEST(FontCollection, EveryPredefinedCMapFamilyDecodes) {
     };
     std::vector<TDecodeCase> Decodes;
     for (const TFamilyCase& C : Cases)
-        Decodes.push_back({C.Encoding, Font(C.Encoding, C.Ordering), "", Cid(C.Ordering), "",
-                           C.Bytes, C.Expected});
+        Decodes.push_back(
+            {C.Encoding, Font(C.Encoding), "", Cid(C.Ordering), "", C.Bytes, C.Expected});
     ExpectDecodes(Decodes);
 }
 
