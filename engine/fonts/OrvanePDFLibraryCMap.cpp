@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fonts/EncodingCMap.h"
 #include "fonts/data/OrvanePDFLibraryFontData.h"
 #include "syntax/OrvanePDFLibraryExtra.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
@@ -187,6 +188,7 @@ const TBuiltInCMap cBuiltInCMaps[] = {
     {cCMapAdobeGB1ToUnicode, FontData::cCMap11106, FontData::cCMap11106Size},
     {cCMapAdobeCNS1ToUnicode, FontData::cCMap11107, FontData::cCMap11107Size},
     {cCMapAdobeKorea1ToUnicode, FontData::cCMap11108, FontData::cCMap11108Size},
+    {cCMapAdobeJapan1Later, FontData::cCMap11109, FontData::cCMap11109Size},
 };
 
 // One object per identifier, made on first use and kept for the life of the process; the
@@ -218,6 +220,7 @@ const TOrvanePDFLibraryCMap& PredefinedCMap(int Identifier) {
     case cCMapAdobeGB1ToUnicode: return CachedCMap<cCMapAdobeGB1ToUnicode>();
     case cCMapAdobeCNS1ToUnicode: return CachedCMap<cCMapAdobeCNS1ToUnicode>();
     case cCMapAdobeKorea1ToUnicode: return CachedCMap<cCMapAdobeKorea1ToUnicode>();
+    case cCMapAdobeJapan1Later: return CachedCMap<cCMapAdobeJapan1Later>();
     default: {
         static const TOrvanePDFLibraryCMap cEmpty;
         return cEmpty;
@@ -268,7 +271,12 @@ bool SplitPredefinedCodes(const std::string& AnyCIDEncoding, const std::string& 
         return true;
     }
     const int Identifier = SplittingCMap(CIDEncoding);
-    if (Identifier == 0) return false;
+    if (Identifier == 0) {
+        const TPDFEncodingCMap* Predefined = PredefinedEncodingCMap(CIDEncoding);
+        if (!Predefined) return false;
+        Predefined->SplitCodes(Text, CodeList);
+        return true;
+    }
     const TOrvanePDFLibraryCMap& CMap = PredefinedCMap(Identifier);
     size_t Pos = 0;
     uint32_t Length = 1;
@@ -293,21 +301,24 @@ bool SplitPredefinedCodes(const std::string& AnyCIDEncoding, const std::string& 
     return true;
 }
 
-int PredefinedCID(const std::string& AnyCIDEncoding, int Code) {
+int64_t PredefinedCID(const std::string& AnyCIDEncoding, int64_t Code) {
     const std::string& CIDEncoding = HorizontalForm(AnyCIDEncoding);
-    if (Code < 0) return -1;
+    if (Code < 0 || Code > UINT32_MAX) return -1;
     if (CIDEncoding == "Identity-H" || CIDEncoding == "Identity-V") return Code;
     if (CIDEncoding == "90msp-RKSJ-H")
         return PredefinedCMap(cCMap90mspRKSJH).GetMappingToWord(0, static_cast<uint32_t>(Code));
     if (CIDEncoding == "90ms-RKSJ-H")
         return PredefinedCMap(cCMap90msRKSJH).GetMappingToWord(0, static_cast<uint32_t>(Code));
+    if (const TPDFEncodingCMap* CMap = PredefinedEncodingCMap(CIDEncoding))
+        return CMap->CIDOf(static_cast<uint32_t>(Code));
     return -1;
 }
 
 std::u16string MapPredefinedCode(const std::string& AnyCIDEncoding,
-                                 const std::string& CIDSystemInfo, int Code) {
+                                 const std::string& CIDSystemInfo, int64_t Code) {
     const std::string& CIDEncoding = HorizontalForm(AnyCIDEncoding);
-    const auto Unit = [](int Value) {
+    if (Code > UINT32_MAX) return {};
+    const auto Unit = [](int64_t Value) {
         return std::u16string(1, static_cast<char16_t>(static_cast<uint32_t>(Value) & 0xFFFF));
     };
     if (CIDEncoding == "GBK-EUC-H") {
@@ -323,34 +334,27 @@ std::u16string MapPredefinedCode(const std::string& AnyCIDEncoding,
         // Adobe-Japan1 would give unrelated characters.
         return Unit(Code);
     }
-    int CID;
-    if (CIDEncoding == "Identity-H" || CIDEncoding == "Identity-V")
+    int64_t CID;
+    if (CIDEncoding == "Identity-H" || CIDEncoding == "Identity-V") {
         CID = Code;
-    else if (CIDEncoding == "90msp-RKSJ-H")
+    } else if (CIDEncoding == "90msp-RKSJ-H") {
         CID = PredefinedCMap(cCMap90mspRKSJH).GetMappingToWord(0, static_cast<uint32_t>(Code));
-    else if (CIDEncoding == "90ms-RKSJ-H")
+    } else if (CIDEncoding == "90ms-RKSJ-H") {
         CID = PredefinedCMap(cCMap90msRKSJH).GetMappingToWord(0, static_cast<uint32_t>(Code));
-    else
-        return {};
-    if (CIDSystemInfo.starts_with("Adobe-Japan1-")) {
-        if (CID < 0) return {};
-        return PredefinedCMap(cCMapAdobeJapan1ToUnicode)
-            .GetMappingToWideString(2, static_cast<uint32_t>(CID));
+    } else {
+        // Every other predefined CMap: a Unicode CMap's codes are their text; the others'
+        // CIDs are those of the collection the CMap is made for, whatever the font says.
+        const TPDFEncodingCMap* CMap = PredefinedEncodingCMap(CIDEncoding);
+        if (!CMap || Code < 0) return {};
+        if (CMap->CodeUnicode() != cuNone) return CMap->CodeText(static_cast<uint32_t>(Code));
+        return CollectionText(CMap->Collection(), CMap->CIDOf(static_cast<uint32_t>(Code)));
     }
+    if (CIDSystemInfo.starts_with("Adobe-Japan1-")) return CollectionText(ccJapan1, CID);
     // The Chinese and Korean collections, met with Identity encodings and no ToUnicode in
     // typeset documents (a CID taken for Unicode would give unrelated characters).
     if (CIDEncoding == "Identity-H" || CIDEncoding == "Identity-V") {
-        int Collection = 0;
-        if (CIDSystemInfo.starts_with("Adobe-GB1-"))
-            Collection = cCMapAdobeGB1ToUnicode;
-        else if (CIDSystemInfo.starts_with("Adobe-CNS1-"))
-            Collection = cCMapAdobeCNS1ToUnicode;
-        else if (CIDSystemInfo.starts_with("Adobe-Korea1-"))
-            Collection = cCMapAdobeKorea1ToUnicode;
-        if (Collection != 0) {
-            if (CID < 0) return {};
-            return PredefinedCMap(Collection).GetMappingToWideString(2, static_cast<uint32_t>(CID));
-        }
+        const TCIDCollection Collection = CollectionOf(CIDSystemInfo);
+        if (Collection != ccNone) return CollectionText(Collection, CID);
     }
     if (CIDSystemInfo.starts_with("Adobe-Identity-")) return Unit(Code);
     return {};

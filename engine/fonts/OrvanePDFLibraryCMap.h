@@ -31,8 +31,8 @@ struct TPDFCMapEntry {
 // ToUnicode ranges in the order the parser appended them; nothing is sorted or merged.
 using TPDFCMap = std::vector<TPDFCMapEntry>;
 
-// The codes of a string shown in a composite font.
-using TBrevadocCodeList = std::vector<uint16_t>;
+// The codes of a string shown in a composite font: up to four bytes each, first byte highest.
+using TBrevadocCodeList = std::vector<uint32_t>;
 
 // Identifiers of the built-in predefined CMaps.
 inline constexpr int cCMapAdobeJapan1ToUnicode = 11101; // Adobe-Japan1 CID -> UTF-16BE
@@ -43,6 +43,7 @@ inline constexpr int cCMapGBKToUnicode = 11105;         // GBK (code page 936) c
 inline constexpr int cCMapAdobeGB1ToUnicode = 11106;    // Adobe-GB1 CID -> UTF-16BE
 inline constexpr int cCMapAdobeCNS1ToUnicode = 11107;   // Adobe-CNS1 CID -> UTF-16BE
 inline constexpr int cCMapAdobeKorea1ToUnicode = 11108; // Adobe-Korea1 CID -> UTF-16BE
+inline constexpr int cCMapAdobeJapan1Later = 11109;     // Adobe-Japan1 CIDs past 15443
 
 // All mappings of one input length and one target length.
 class TOrvanePDFLibraryCMapSection {
@@ -129,19 +130,22 @@ const TOrvanePDFLibraryCMap& PredefinedCMap(int Identifier);
 
 // Splits a string shown in a composite font without ToUnicode into codes. Identity and UCS-2
 // encodings take two bytes per code (an odd last byte is dropped); 90ms-RKSJ-H, 90msp-RKSJ-H
-// and GBK-EUC-H take one- and two-byte codes as their CMap knows them. Any other encoding
-// leaves CodeList as it is and gives False.
+// and GBK-EUC-H take one- and two-byte codes as their CMap knows them; every other predefined
+// CMap splits by its code space ranges. Any other encoding leaves CodeList as it is and gives
+// False.
 bool SplitPredefinedCodes(const std::string& CIDEncoding, const std::string& CIDSystemInfo,
                           const std::string& Text, TBrevadocCodeList& CodeList);
 
 // The text of one code of a composite font without ToUnicode, or "" when the built-in CMaps do
-// not know it (the caller then shows the code's own value).
+// not know it (the caller then shows the code's own value). The codes of the Unicode CMaps
+// (UniGB-UTF16-H ...) are their text; other codes go through their CID to the character
+// collection the CMap belongs to.
 std::u16string MapPredefinedCode(const std::string& CIDEncoding, const std::string& CIDSystemInfo,
-                                 int Code);
+                                 int64_t Code);
 
-// The CID of one code of a composite font under a predefined encoding (Identity, the RKSJ
-// encodings built in), for its width; -1 when the built-in CMaps do not say.
-int PredefinedCID(const std::string& CIDEncoding, int Code);
+// The CID of one code of a composite font under a predefined encoding, for its width; -1 when
+// the built-in CMaps do not say.
+int64_t PredefinedCID(const std::string& CIDEncoding, int64_t Code);
 
 // ToUnicode parsing. The decoded text is searched as plain text by keyword; SingleByte tells
 // whether the first code space range has one-byte bounds. Never raises.

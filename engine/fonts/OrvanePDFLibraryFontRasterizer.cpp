@@ -18,6 +18,7 @@
 #include "fonts/OrvanePDFLibraryType1.h"
 #include "fonts/OrvanePDFLibraryUnicode.h"
 #include "syntax/OrvanePDFLibraryExtra.h"
+#include "syntax/OrvanePDFLibraryLimits.h"
 
 namespace Orvane {
 
@@ -53,6 +54,18 @@ bool EncodingVectorOf(const std::string& Name, TPDFEncodingVector& Vector) {
 // The text of a ToUnicode entry for one of its codes: every result unit moves with the code's
 // distance from the start of the range.
 void AppendEntryText(const TPDFCMapEntry& Entry, uint32_t Code, std::u16string& Out) {
+    const TResultCodes& R = Entry.ResultCodes;
+    if (R.size() == 2 && R[0] >= 0xD800 && R[0] <= 0xDBFF && R[1] >= 0xDC00 && R[1] <= 0xDFFF) {
+        // One character beyond the first plane: the range counts up its code point, not the
+        // low half of its pair (U+1D452 and on, not U+1DC52).
+        const uint32_t CP = 0x10000 + ((uint32_t(R[0]) - 0xD800) << 10) +
+                            (uint32_t(R[1]) - 0xDC00) + (Code - Entry.StartCode);
+        if (CP <= 0x10FFFF) {
+            Out.push_back(static_cast<char16_t>(0xD800 + ((CP - 0x10000) >> 10)));
+            Out.push_back(static_cast<char16_t>(0xDC00 + ((CP - 0x10000) & 0x3FF)));
+        }
+        return;
+    }
     for (int32_t Result : Entry.ResultCodes)
         Out.push_back(static_cast<char16_t>(
             (static_cast<uint32_t>(Result) + Code - Entry.StartCode) & 0xFFFFu));
@@ -259,6 +272,25 @@ void TPDFFontCollection::GetFontData(TPDFIndRef* Ref) {
     FFoundFontData = FFontData.back().get();
 }
 
+void TPDFFontCollection::GetFontDataOf(TPDFObject* RefOrDict) {
+    if (auto* Ref = PDFCast<TPDFIndRef>(RefOrDict)) return GetFontData(Ref);
+    auto* Dict = PDFCast<TPDFDictionary>(RefOrDict);
+    if (!Dict) FontError("Font resource is neither a reference nor a dictionary");
+    for (const auto& [Known, Number] : FDirectFonts) {
+        if (Known != Dict) continue;
+        FastGetFontData(Number);
+        return;
+    }
+    // Not shared with other collections: the dictionary belongs to this page of this reader.
+    std::shared_ptr<TPDFFontCollectionData> Data = AnalyseFont(Dict, nullptr);
+    if (!Data) FontError("Font object is not a dictionary");
+    Data->ObjNum = FNextDirectNumber--;
+    FDirectFonts.emplace_back(Dict, Data->ObjNum);
+    FFontData.push_back(std::move(Data));
+    RebuildMap();
+    FFoundFontData = FFontData.back().get();
+}
+
 std::shared_ptr<TPDFFontCollectionData> TPDFFontCollection::OwnFontData(TPDFIndRef* Ref) {
     std::shared_ptr<TPDFFontCollectionData> Data = AnalyseFont(Ref, nullptr);
     if (Data) Data->ObjNum = Ref->ObjNum;
@@ -411,6 +443,24 @@ auto TPDFFontCollection::WithStream(TPDFStream* Stream, TPDFIndRef* Ref, F&& Act
     Restore.Armed = false;
     if (FOnEncrypt) FOnEncrypt(Stream, Ref);
     return Result;
+}
+
+std::shared_ptr<const TPDFEncodingCMap>
+TPDFFontCollection::ReadEncodingCMap(TPDFStream* Stream, TPDFIndRef* Ref, int Depth) {
+    std::shared_ptr<const TPDFEncodingCMap> Base;
+    if (Depth + 1 < cMaxUseCMapDepth) {
+        TPDFIndRef* UseRef = nullptr;
+        TPDFObject* Use = Value(Stream->Dictionary(), "UseCMap", &UseRef);
+        if (auto* Name = PDFCast<TPDFName>(Use)) {
+            if (const TPDFEncodingCMap* Predefined = PredefinedEncodingCMap(Name->Value()))
+                // Predefined CMaps live as long as the process: nothing to own.
+                Base = std::shared_ptr<const TPDFEncodingCMap>(
+                    std::shared_ptr<const TPDFEncodingCMap>(), Predefined);
+        } else if (auto* Other = PDFCast<TPDFStream>(Use); Other && Other != Stream) {
+            Base = ReadEncodingCMap(Other, UseRef, Depth + 1);
+        }
+    }
+    return TPDFEncodingCMap::Parse(DecodeStream(Stream, Ref), std::move(Base), Depth);
 }
 
 std::string TPDFFontCollection::DecodeStream(TPDFStream* Stream, TPDFIndRef* Ref) const {
@@ -594,6 +644,7 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
     TPDFEncodingVector Vector = peStandard;
     std::string EncodingName;
     const TPDFArray* Differences = nullptr;
+    std::shared_ptr<const TPDFEncodingCMap> EncodingCMap;
     std::string FontName = "Arial";
     int StandardFont = 0;
     bool CodeBased = false;
@@ -628,13 +679,9 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
         if (auto* Base = ValueOf<TPDFName>(Dict, "BaseEncoding")) TakeEncodingName(Base);
         Differences = ValueOf<TPDFArray>(Dict, "Differences");
     } else if (auto* CMap = PDFCast<TPDFStream>(Encoding)) {
-        // An embedded CMap tells only whether its codes are one byte long, which its first
-        // code space range shows; what follows that range is not read.
-        std::string Text = DecodeStream(CMap, EncodingRef);
-        const size_t End = Text.find("endcodespacerange");
-        if (End != std::string::npos) Text.resize(std::min(Text.size(), End + 17));
-        TPDFCMap Unused;
-        ParseToUnicode(Text, SingleByte, Unused);
+        // An embedded CMap: its code space splits the strings, its CID ranges give the CIDs.
+        EncodingCMap = ReadEncodingCMap(CMap, EncodingRef, 0);
+        SingleByte = EncodingCMap->OneByteCodes();
     }
     Names = BaseEncoding(Vector).Names;
 
@@ -834,8 +881,20 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
         Record->IsComposite = true;
         Record->CIDEncoding = EncodingName;
         Record->SingleByteCMap = SingleByte;
+        Record->EncodingCMap = EncodingCMap;
+        Record->FIdentity = EncodingName == "Identity-H" || EncodingName == "Identity-V";
+        Record->FCodeCMap = EncodingCMap ? EncodingCMap.get()
+                            : Record->FIdentity ? nullptr
+                                                : PredefinedEncodingCMap(EncodingName);
+        Record->Collection = CollectionOf(Record->CIDSystemInfo);
+        if (Record->Collection == ccNone && Record->FCodeCMap)
+            Record->Collection = Record->FCodeCMap->Collection();
         CodeBased = true;
     }
+    // The encoding itself says how long the codes are (a CMap stream with code space ranges,
+    // a predefined CMap other than Identity): a ToUnicode map's code space does not overrule it.
+    const bool EncodingSplits =
+        Record->IsComposite && Record->FCodeCMap && Record->FCodeCMap->HasCodespace();
     // A descendant's display texts are made again by its Type0 font, from the Type0's names;
     // only its ToUnicode map can outlast that.
     const bool MakeDisplay = ParentDict == nullptr;
@@ -844,8 +903,19 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
     TPDFIndRef* ToUnicodeRef = nullptr;
     if (auto* ToUnicode = ValueOf<TPDFStream>(Font, "ToUnicode", &ToUnicodeRef)) {
         bool MapSingleByte = false;
-        ParseToUnicode(DecodeStream(ToUnicode, ToUnicodeRef), MapSingleByte, Record->DisplayCS2);
-        if (!(CodeBased && Record->SingleByteCMap)) Record->SingleByteCMap = MapSingleByte;
+        const std::string MapText = DecodeStream(ToUnicode, ToUnicodeRef);
+        ParseToUnicode(MapText, MapSingleByte, Record->DisplayCS2);
+        if (!EncodingSplits && !(CodeBased && Record->SingleByteCMap))
+            Record->SingleByteCMap = MapSingleByte;
+        if (Record->IsComposite && !EncodingSplits) {
+            // Codes of several lengths (one byte for Latin, two for the rest ...): the map's
+            // code space splits the strings, as the encoding does not.
+            auto Codespace = TPDFEncodingCMap::ParseCodespace(MapText);
+            if (Codespace && !Codespace->OneByteCodes() && Codespace->MixedLengths()) {
+                Record->FToUnicodeCodespace = std::move(Codespace);
+                Record->SingleByteCMap = false;
+            }
+        }
         if (MakeDisplay) {
             NamesToDisplayFast(Names, Vector, Display);
             ApplyCMapToDisplay(Record->DisplayCS2, Display);
@@ -887,8 +957,20 @@ void TPDFFontCollection::GetCodeList(const std::string& Text, TBrevadocCodeList&
         for (char Byte : Text) CodeList.push_back(static_cast<uint8_t>(Byte));
         return;
     }
-    if (Font->DisplayCS2.empty() && !Font->CIDSystemInfo.empty()) {
+    if (Font->EncodingCMap && Font->EncodingCMap->HasCodespace()) {
+        Font->EncodingCMap->SplitCodes(Text, CodeList);
+        return;
+    }
+    // A predefined CMap splits by its own code space whether or not a ToUnicode map is there.
+    // Without a ToUnicode map, an encoding we do not know gives no codes: there would be no
+    // telling what they mean.
+    if ((Font->FCodeCMap && !Font->EncodingCMap) ||
+        (Font->DisplayCS2.empty() && !Font->CIDSystemInfo.empty() && Font->CIDEncoding.size())) {
         SplitPredefinedCodes(Font->CIDEncoding, Font->CIDSystemInfo, Text, CodeList);
+        return;
+    }
+    if (Font->FToUnicodeCodespace) {
+        Font->FToUnicodeCodespace->SplitCodes(Text, CodeList);
         return;
     }
     CodeList.reserve(Text.size() / 2);
@@ -897,38 +979,37 @@ void TPDFFontCollection::GetCodeList(const std::string& Text, TBrevadocCodeList&
                                                  static_cast<uint8_t>(Text[I + 1])));
 }
 
-std::u16string TPDFFontCollection::GetWideMap(int CharCode) const {
+std::u16string TPDFFontCollection::GetWideMap(int64_t CharCode) const {
     const TPDFFontCollectionData* Font = FFoundFontData;
     std::u16string Text;
     if (!Font || CharCode < 0) return Text;
     if (Font->IsComposite) {
-        // Composite codes are at most two bytes long.
-        if (CharCode > 0xFFFF) return Text;
-        if (!Font->DisplayCS2.empty()) {
-            const auto Code = static_cast<uint32_t>(CharCode);
-            const TPDFCMap& Map = Font->DisplayCS2;
-            if (!Font->FCodeRuns.empty()) {
-                const auto& Runs = Font->FCodeRuns;
-                auto It =
-                    std::upper_bound(Runs.begin(), Runs.end(), Code,
-                                     [](uint32_t C, const TPDFFontCollectionData::TCodeRun& R) {
-                                         return C < R.First;
-                                     });
-                if (It != Runs.begin() && Code <= (--It)->Last)
-                    AppendEntryText(Map[It->Entry], Code, Text);
-                return Text;
-            }
-            for (const TPDFCMapEntry& Entry : Map) {
-                if (Entry.StartCode <= Code && Code <= Entry.EndCode) {
-                    AppendEntryText(Entry, Code, Text);
-                    break;
-                }
-            }
+        const auto Code = static_cast<uint32_t>(CharCode);
+        // A code of a character collection that a ToUnicode map leaves out, or a font with
+        // no map at all, takes the collection's text for its CID.
+        const auto ByCollection = [Font, Code]() {
+            return CollectionText(Font->Collection, Font->CIDOf(Code));
+        };
+        if (!Font->DisplayCS2.empty() && CharCode <= 0xFFFF) {
+            Text = MappedText(*Font, Code);
+            if (Text.empty() && Font->Collection != ccNone) Text = ByCollection();
             return Text;
         }
-        if (!Font->CIDSystemInfo.empty()) {
+        if (!Font->DisplayCS2.empty()) return Font->Collection != ccNone ? ByCollection() : Text;
+        if (Font->EncodingCMap) {
+            if (Font->Collection != ccNone) return ByCollection();
+            // A CMap stream of an unknown collection: the code stands for itself, as it does
+            // for any composite font of such a collection.
+            if (!Font->CIDSystemInfo.empty() && CharCode <= 0xFFFF)
+                Text.assign(1, static_cast<char16_t>(CharCode));
+            return Text;
+        }
+        if (!Font->CIDSystemInfo.empty() || Font->FCodeCMap) {
             Text = MapPredefinedCode(Font->CIDEncoding, Font->CIDSystemInfo, CharCode);
-            if (Text.empty()) Text.assign(1, static_cast<char16_t>(CharCode));
+            // Within a known collection an unknown CID is no character; the code's own value
+            // would be an unrelated one.
+            if (Text.empty() && Font->Collection == ccNone && CharCode <= 0xFFFF)
+                Text.assign(1, static_cast<char16_t>(CharCode));
         }
         return Text;
     }
@@ -936,6 +1017,28 @@ std::u16string TPDFFontCollection::GetWideMap(int CharCode) const {
     Text.assign(Font->DisplayCSW[static_cast<size_t>(CharCode)]);
     // A glyph name without a value shows the code itself.
     if (Text.size() == 1 && Text[0] == 0) Text[0] = static_cast<char16_t>(CharCode);
+    return Text;
+}
+
+std::u16string TPDFFontCollection::MappedText(const TPDFFontCollectionData& Font, uint32_t Code) {
+    // The first entry of the map in its own order that holds the code decides.
+    std::u16string Text;
+    const TPDFCMap& Map = Font.DisplayCS2;
+    if (!Font.FCodeRuns.empty()) {
+        const auto& Runs = Font.FCodeRuns;
+        auto It = std::upper_bound(Runs.begin(), Runs.end(), Code,
+                                   [](uint32_t C, const TPDFFontCollectionData::TCodeRun& R) {
+                                       return C < R.First;
+                                   });
+        if (It != Runs.begin() && Code <= (--It)->Last) AppendEntryText(Map[It->Entry], Code, Text);
+        return Text;
+    }
+    for (const TPDFCMapEntry& Entry : Map) {
+        if (Entry.StartCode <= Code && Code <= Entry.EndCode) {
+            AppendEntryText(Entry, Code, Text);
+            break;
+        }
+    }
     return Text;
 }
 

@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fonts/EncodingCMap.h"
 #include "fonts/OrvanePDFLibraryCMap.h"
 #include "fonts/OrvanePDFLibraryFontConst.h"
 #include "syntax/OrvanePDFLibraryStructure.h"
@@ -209,6 +210,18 @@ public:
     std::string CIDEncoding;
     // Registry-Ordering-Supplement of the CID font, empty when it has none.
     std::string CIDSystemInfo;
+    // The CMap stream that is the Type0 font's Encoding, parsed; nullptr for a named encoding.
+    std::shared_ptr<const TPDFEncodingCMap> EncodingCMap;
+    // The character collection whose table turns the font's CIDs into text: the one its
+    // CIDSystemInfo names, else the one its encoding CMap is made for.
+    TCIDCollection Collection = ccNone;
+
+    // The CID a code of this composite font selects (for its width); -1 when the encoding
+    // does not say.
+    int64_t CIDOf(uint32_t Code) const {
+        if (FCodeCMap) return FCodeCMap->CIDOf(Code);
+        return FIdentity ? int64_t(Code) : -1;
+    }
 
 private:
     friend class TPDFFontCollection;
@@ -223,6 +236,13 @@ private:
         uint32_t Entry;
     };
     std::vector<TCodeRun> FCodeRuns;
+    // The encoding CMap that gives CIDs (EncodingCMap, or the predefined CMap CIDEncoding
+    // names), and whether the encoding is Identity (codes are CIDs).
+    const TPDFEncodingCMap* FCodeCMap = nullptr;
+    bool FIdentity = false;
+    // What splits shown strings into codes when the encoding leaves that to the ToUnicode
+    // map, whose code space has codes of several lengths.
+    std::shared_ptr<const TPDFEncodingCMap> FToUnicodeCodespace;
 };
 
 // Font records shared by the collections of several workers that read one file, so that a
@@ -282,12 +302,17 @@ public:
     // met. Raises EPDFError when the analysis fails or Ref leads to no dictionary; the current
     // font then stays as it was and nothing is registered, so the next call tries again.
     void GetFontData(TPDFIndRef* Ref);
+    // The same for a font given as a reference or as a dictionary written directly in the
+    // resources. A direct dictionary is analysed once per page: it is known by its address,
+    // which stays its own only while the page's objects live, so these are forgotten when the
+    // next page's fonts are set (SetPageFonts).
+    void GetFontDataOf(TPDFObject* RefOrDict);
     // Makes the record with that object number current; no such record changes nothing.
     void FastGetFontData(int ObjNum);
     // Splits a string shown in the current composite font into codes.
     void GetCodeList(const std::string& Text, TBrevadocCodeList& CodeList) const;
     // The text of one code in the current font.
-    std::u16string GetWideMap(int CharCode) const;
+    std::u16string GetWideMap(int64_t CharCode) const;
 
     // The current font; none until the first successful GetFontData.
     TPDFFontCollectionData* FoundFontData() const { return FFoundFontData; }
@@ -325,6 +350,7 @@ public:
     void SetPageFonts(const TPDFDictionary* Fonts) {
         FPageFonts = Fonts;
         FHelpFailed.clear();
+        FDirectFonts.clear();
     }
 
 private:
@@ -361,6 +387,12 @@ private:
     // by this collection is taken from FPrograms instead.
     void ReadCompactProgram(TPDFStream* Program, TPDFIndRef* Ref, TPDFCharsetNames* Encoding);
     static void ApplyCMapToDisplay(const TPDFCMap& Map, TPDFCharsetWide& Display);
+    // The text the ToUnicode map of a composite font gives a code; empty when no entry holds it.
+    static std::u16string MappedText(const TPDFFontCollectionData& Font, uint32_t Code);
+    // A CMap stream that is a Type0 font's Encoding, with what its /UseCMap names (a
+    // predefined CMap, or another stream, followed up to cMaxUseCMapDepth deep).
+    std::shared_ptr<const TPDFEncodingCMap> ReadEncodingCMap(TPDFStream* Stream, TPDFIndRef* Ref,
+                                                             int Depth);
     static void BuildCodeRuns(TPDFFontCollectionData& Data);
     void ParseCIDWidths(const TPDFArray* W, double DW, TPDFCIDWidths& CIDWidths) const;
     void RebuildMap();
@@ -419,6 +451,10 @@ private:
     const TPDFDictionary* FPageFonts = nullptr;
     // The page's fonts whose analysis failed while helping.
     std::vector<int> FHelpFailed;
+    // Font dictionaries written directly in the page's resources, with the number their
+    // records go by: negative, counting down, never the number of an object.
+    std::vector<std::pair<const TPDFDictionary*, int>> FDirectFonts;
+    int FNextDirectNumber = -1;
     // Fonts looked for in the shared records, and found there; after cSharedTrial with less
     // than one in eight found, they are no longer asked.
     static constexpr int cSharedTrial = 64;

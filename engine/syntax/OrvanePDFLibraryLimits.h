@@ -57,6 +57,15 @@ inline constexpr uint32_t cMaxCMapInputSize = 4;
 inline constexpr uint32_t cMaxCMapTargetSize = 64;
 inline constexpr uint32_t cMaxCMapSectionCount = 65535;
 
+// CMaps one encoding CMap may build on through usecmap (or /UseCMap), itself included. Adobe's
+// own chains are three long; the bound stops a CMap stream that names itself, or a ring of
+// streams, from recursing without end.
+inline constexpr int cMaxUseCMapDepth = 8;
+
+// Code space ranges of one embedded CMap that are kept; the format allows 100 per section and
+// real CMaps have a handful.
+inline constexpr size_t cMaxCodespaceRanges = 256;
+
 // BaseFont names whose installed-font answer is kept for the life of the process. A long batch
 // run meets ever new names (each document its own); past this many the answers are dropped
 // and looked up afresh, so the cache cannot grow without end.

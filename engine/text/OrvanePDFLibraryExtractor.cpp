@@ -924,10 +924,10 @@ private:
     // The page's font for a resource name, as the extractor finds it. Pages switch among a
     // few fonts many times; the names looked up last are remembered (they are views into the
     // content, which outlives the interpreter, and the resources do not change meanwhile).
-    TPDFIndRef* FindFontRef(std::string_view Key) {
+    TPDFObject* FindFontRef(std::string_view Key) {
         for (size_t I = 0; I < FFontRefCount; ++I)
             if (FFontRefs[I].Key == Key) return FFontRefs[I].Ref;
-        TPDFIndRef* Ref = TPDFExtractor::FindFontRef(FResFont, Key);
+        TPDFObject* Ref = TPDFExtractor::FindFontRef(FResFont, Key);
         FFontRefs[FFontRefNext] = {Key, Ref};
         FFontRefNext = (FFontRefNext + 1) % FFontRefs.size();
         FFontRefCount = std::min(FFontRefCount + 1, FFontRefs.size());
@@ -939,11 +939,11 @@ private:
         const std::string_view Key = Name.empty() ? Name : Name.substr(1);
         std::string RecordName;
         if (FRecords) RecordName = FExtractor.GetBaseFontName(std::string(Key));
-        TPDFIndRef* Ref = FindFontRef(Key);
+        TPDFObject* Ref = FindFontRef(Key);
         if (!Ref) return false;
         // Raises when the analysis fails; the collection then keeps its
         // current font and so do we.
-        FFontCol.GetFontData(Ref);
+        FFontCol.GetFontDataOf(Ref);
         const TPDFFontCollectionData* Data = FFontCol.FoundFontData();
         if (!Data) return false;
         FSize = IsNum(0) ? V(0) : 12.0;
@@ -1183,7 +1183,7 @@ private:
         const bool Over = IsOverprint(Font, Bytes, SX, SY, FirstWidth);
         if (!Over) MarkRun(Font, Bytes, SX, SY);
         double Pos = 0;
-        for (uint16_t Code : FCodes) {
+        for (uint32_t Code : FCodes) {
             const double Width = GlyphWidth(Font, Code);
             const double Spacing =
                 FCharSpacing + (OneByteCodes && Code == 32 ? FWordSpacing : 0.0);
@@ -1220,9 +1220,9 @@ private:
     }
 
     // Width of one glyph in thousandths of the font size.
-    double GlyphWidth(const TPDFFontCollectionData* Font, uint16_t Code) const {
+    double GlyphWidth(const TPDFFontCollectionData* Font, uint32_t Code) const {
         if (!Font->IsComposite) return (*FWidths)[Code & 0xFF];
-        const int CID = PredefinedCID(Font->CIDEncoding, Code);
+        const int64_t CID = Font->CIDOf(Code);
         return CID < 0 ? Font->CIDWidths.Default : Font->CIDWidths.Width(CID);
     }
 
@@ -1519,7 +1519,7 @@ private:
 
     struct TFontRef {
         std::string_view Key;
-        TPDFIndRef* Ref = nullptr;
+        TPDFObject* Ref = nullptr;
     };
     std::array<TFontRef, 8> FFontRefs{};
     size_t FFontRefCount = 0, FFontRefNext = 0;
@@ -1559,9 +1559,11 @@ TPDFObject* TPDFExtractor::ResolveObject(TPDFObject* Obj) const {
     return Obj;
 }
 
-TPDFIndRef* TPDFExtractor::FindFontRef(const TPDFDictionary* Fonts, std::string_view Key) {
+TPDFObject* TPDFExtractor::FindFontRef(const TPDFDictionary* Fonts, std::string_view Key) {
     if (!Fonts) return nullptr;
-    return PDFCast<TPDFIndRef>(Fonts->FindValueByKeyName(Key, false));
+    TPDFObject* Font = Fonts->FindValueByKeyName(Key, false);
+    if (PDFCast<TPDFIndRef>(Font) || PDFCast<TPDFDictionary>(Font)) return Font;
+    return nullptr;
 }
 
 std::string TPDFExtractor::GetBaseFontName(const std::string& Key) {

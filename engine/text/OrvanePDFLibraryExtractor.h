@@ -63,8 +63,8 @@ private:
     // An indirect reference resolved through FOnFindObject (or its own
     // owner when none is set); any other value as it is.
     TPDFObject* ResolveObject(TPDFObject* Obj) const;
-    // The Font resource named Key in Fonts, when it is an indirect reference.
-    static TPDFIndRef* FindFontRef(const TPDFDictionary* Fonts, std::string_view Key);
+    // The Font resource named Key in Fonts, when it is an indirect reference or a dictionary.
+    static TPDFObject* FindFontRef(const TPDFDictionary* Fonts, std::string_view Key);
     // BaseFont name of the Font resource named Key (empty when there is
     // none); remembered per key for the lifetime of the extractor.
     std::string GetBaseFontName(const std::string& Key);

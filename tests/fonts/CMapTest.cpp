@@ -270,7 +270,10 @@ TEST(PredefinedCMap, MapCodes) {
         {"Identity-H", "Adobe-Japan1-6", 843, u"\u3042"},
         {"Identity-H", "Adobe-Japan1-6", 0, u"\uFFFD"},
         {"Identity-H", "Adobe-Japan1-6", 1, u" "},
-        {"Identity-H", "Adobe-Japan1-6", 20000, u""},  // beyond the built-in CIDs
+        // Past Supplement 4: small kana, and CIDs of the later supplements.
+        {"Identity-H", "Adobe-Japan1-7", 16236, u"\u31F0"},
+        {"Identity-H", "Adobe-Japan1-6", 20000, u"\u9A41"},
+        {"Identity-H", "Adobe-Japan1-7", 23060, u""},  // beyond the published CIDs
         {"90ms-RKSJ-H", "Adobe-Japan1-6", 0x41, u"A"}, // through CID 264
         {"90ms-RKSJ-H", "Adobe-Japan1-6", 0x82A0, u"\u3042"},
         {"90ms-RKSJ-H", "Adobe-Japan1-6", 0x10, u"\uFFFD"}, // unknown code: CID 0

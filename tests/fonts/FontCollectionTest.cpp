@@ -103,7 +103,7 @@ public:
         if (Fonts.FoundFontData()->IsComposite) {
             TBrevadocCodeList Codes;
             Fonts.GetCodeList(Bytes, Codes);
-            for (uint16_t Code : Codes) Out += Fonts.GetWideMap(Code);
+            for (uint32_t Code : Codes) Out += Fonts.GetWideMap(Code);
         } else {
             for (char B : Bytes) Out += Fonts.GetWideMap(static_cast<uint8_t>(B));
         }
@@ -270,7 +270,7 @@ TEST(FontCollection, CompositeFontCodesToText) {
          CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 5 >>"), "",
          "A\x81\x40", u"A\u4E02"},
         {"an encoding without a built-in CMap gives no codes",
-         Type0("/Encoding /UniGB-UTF16-H /DescendantFonts [12 0 R]"), "", Cid, "", "\x4E\x2D", u""},
+         Type0("/Encoding /NoSuchCMap-H /DescendantFonts [12 0 R]"), "", Cid, "", "\x4E\x2D", u""},
         {"ToUnicode: the earlier of two overlapping entries decides",
          Type0("/Encoding /Identity-H /DescendantFonts [12 0 R] /ToUnicode 11 0 R"),
          CMap("<0000> <FFFF>", "1 beginbfrange\n<0041> <0043> <0061>\nendbfrange\n"
@@ -292,6 +292,208 @@ TEST(FontCollection, CompositeFontCodesToText) {
          CMap("<0000> <FFFF>", "1 beginbfchar\n<0007> <0058>\nendbfchar"),
          CIDFont("/ToUnicode 11 0 R"), "", std::string("\0\x07", 2), u"X"},
     });
+}
+
+// One font per family of predefined CMaps, none of them with a ToUnicode map: the CMap splits
+// the string and the collection's table (or, for the Unicode CMaps, the code itself) gives the
+// text. Non-embedded fonts all, as such documents have them.
+TEST(FontCollection, EveryPredefinedCMapFamilyDecodes) {
+    const auto Font = [](const std::string& Encoding) {
+        return Type0("/Encoding /" + Encoding + " /DescendantFonts [12 0 R]");
+    };
+    const auto Cid = [](const std::string& Ordering) {
+        return "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /OrvMing /CIDSystemInfo << "
+               "/Registry (Adobe) /Ordering (" +
+               Ordering + ") /Supplement 2 >> >>";
+    };
+    struct TFamilyCase {
+        const char* Encoding;
+        const char* Ordering;
+        std::string Bytes;
+        std::u16string Expected;
+    } Cases[] = {
+        {"EUC-H", "Japan1", "A\xA4\xA2\xB4\xC1", u"A\u3042\u6F22"},
+        {"EUC-V", "Japan1", "\xA4\xA2", u"\u3042"},
+        {"H", "Japan1", "\x24\x22", u"\u3042"},
+        {"83pv-RKSJ-H", "Japan1", "\x82\xA0", u"\u3042"},
+        {"Add-RKSJ-V", "Japan1", "\x82\xA0", u"\u3042"},
+        {"UniJIS-UTF16-H", "Japan1", "\x30\x42\xD8\x40\xDC\x0B", u"\u3042\U0002000B"},
+        {"UniJIS-UCS2-HW-V", "Japan1", std::string("\0\x41", 2), u"A"},
+        {"UniJIS-UTF8-H", "Japan1", "A\xE3\x81\x82", u"A\u3042"},
+        {"UniJIS-UTF32-H", "Japan1", std::string("\0\0\x30\x42", 4), u"\u3042"},
+        {"GBKp-EUC-H", "GB1", "A\xD6\xD0", u"A\u4E2D"},
+        {"GB-EUC-H", "GB1", "\xD6\xD0", u"\u4E2D"},
+        {"GBK2K-V", "GB1", "\xD6\xD0", u"\u4E2D"},
+        {"UniGB-UTF16-V", "GB1", "\x4E\x2D\x65\x87", u"\u4E2D\u6587"},
+        {"UniGB-UCS2-H", "GB1", "\x4E\x2D", u"\u4E2D"},
+        {"ETen-B5-H", "CNS1", "A\xA4\xA4", u"A\u4E2D"},
+        {"B5pc-V", "CNS1", "\xA4\xA4", u"\u4E2D"},
+        {"HKscs-B5-H", "CNS1", "\xA4\xA4", u"\u4E2D"},
+        {"CNS-EUC-H", "CNS1", "\xC4\xA1", u"\u4E00"},
+        {"UniCNS-UTF16-H", "CNS1", "\x4E\x2D", u"\u4E2D"},
+        {"KSC-EUC-H", "Korea1", "A\xB0\xA1", u"A\uAC00"},
+        {"KSCms-UHC-HW-V", "Korea1", "\xB0\xA1", u"\uAC00"},
+        {"KSC-Johab-H", "Korea1", "\x88\x61", u"\uAC00"},
+        {"UniKS-UTF16-H", "Korea1", std::string("\xAC\0", 2), u"\uAC00"},
+        // Identity with a collection, past the CIDs of Supplement 4: small katakana ku.
+        {"Identity-H", "Japan1", "\x3F\x6C", u"\u31F0"},
+    };
+    std::vector<TDecodeCase> Decodes;
+    for (const TFamilyCase& C : Cases)
+        Decodes.push_back(
+            {C.Encoding, Font(C.Encoding), "", Cid(C.Ordering), "", C.Bytes, C.Expected});
+    ExpectDecodes(Decodes);
+}
+
+// A Type0 font whose Encoding is a CMap stream, without ToUnicode: the stream's code space
+// splits the string and its CID ranges give CIDs, which the collection turns into text.
+TEST(FontCollection, EmbeddedCMapStreamsDecode) {
+    const std::string Japan1 =
+        CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>");
+    const std::string Mixed = "<00> <80>\n<8140> <9FFC>";
+    ExpectDecodes({
+        {"one- and two-byte codes, cidrange and cidchar",
+         Type0("/Encoding 11 0 R /DescendantFonts [12 0 R]"),
+         CMap(Mixed, "1 begincidrange\n<41> <5A> 34\nendcidrange\n"
+                     "1 begincidchar\n<82a0> 843\nendcidchar"),
+         Japan1, "", "AZ\x82\xA0", u"AZ\u3042"},
+        {"a later definition wins over an earlier one",
+         Type0("/Encoding 11 0 R /DescendantFonts [12 0 R]"),
+         CMap(Mixed, "1 begincidrange\n<41> <5A> 34\nendcidrange\n"
+                     "1 begincidchar\n<42> 843\nendcidchar"),
+         Japan1, "", "ABC", u"A\u3042C"},
+        {"the collection named in the stream serves a font that names none",
+         Type0("/Encoding 11 0 R /DescendantFonts [12 0 R]"),
+         "/CIDSystemInfo << /Registry (Adobe) /Ordering (CNS1) /Supplement 0 >> def\n" +
+             CMap("<0000> <FFFF>", "1 begincidchar\n<0001> 595\nendcidchar"),
+         CIDFont(""), "", std::string("\0\x01", 2), u"\u4E00"},
+        {"usecmap names a predefined CMap; notdef ranges select no CIDs",
+         Type0("/Encoding 11 0 R /DescendantFonts [12 0 R]"),
+         "/90ms-RKSJ-H usecmap\n" + CMap(Mixed,
+                                         "1 beginnotdefrange\n<00> <1f> 231\nendnotdefrange\n"
+                                         "1 begincidchar\n<41> 843\nendcidchar"),
+         Japan1, "", "AB\x82\xA0\x01", u"\u3042B\u3042"},
+        {"an embedded CMap with no code space ranges splits into pairs",
+         Type0("/Encoding 11 0 R /DescendantFonts [12 0 R]"),
+         "begincmap\n1 begincidrange\n<0000> <FFFF> 0\nendcidrange\nendcmap", Japan1, "",
+         std::string("\x03\x4B", 2), u"\u3042"},
+    });
+}
+
+// A CMap stream that builds on itself, directly or in a ring, ends: the chain is cut after a
+// few links and the font still decodes by the ranges it has.
+TEST(FontCollection, EmbeddedCMapChainsAreBounded) {
+    for (const char* Use : {"11 0 R", "13 0 R"}) {
+        TFontDoc Doc;
+        Doc.Add(10, Type0("/Encoding 11 0 R /DescendantFonts [12 0 R]"));
+        Doc.Add(12, CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+                            "/Supplement 6 >>"));
+        const std::string Body = CMap("<00> <FF>", "1 begincidrange\n<41> <5A> 34\nendcidrange");
+        Doc.AddStream(11, Body, std::string("<< /UseCMap ") + Use + " >>");
+        Doc.AddStream(13, Body, "<< /UseCMap 11 0 R >>");
+        EXPECT_EQ(Doc.Show(10, "AB"), u"AB") << Use;
+    }
+}
+
+// /UseCMap names a CMap stream, which builds on a predefined CMap in turn.
+TEST(FontCollection, EmbeddedCMapBuildsOnAStream) {
+    TFontDoc Doc;
+    Doc.Add(10, Type0("/Encoding 11 0 R /DescendantFonts [12 0 R]"));
+    Doc.Add(12, CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>"));
+    Doc.AddStream(11, CMap("<00> <80>", "1 begincidchar\n<41> 843\nendcidchar"),
+                  "<< /UseCMap 13 0 R >>");
+    Doc.AddStream(13, "/90ms-RKSJ-H usecmap\n" + CMap("<00> <80>", ""));
+    EXPECT_EQ(Doc.Show(10, "AB\x82\xA0"), u"\u3042B\u3042");
+}
+
+// A ToUnicode range whose destination is a surrogate pair counts up the character.
+TEST(FontCollection, ToUnicodeRangeIntoSurrogatePair) {
+    const std::string Map =
+        CMap("<0000> <FFFF>", "1 beginbfrange\n<0001> <0003> <D835DC52>\nendbfrange\n"
+                              "1 beginbfrange\n<0010> <0011> <D83DDFFF>\nendbfrange");
+    ExpectDecodes({
+        {"composite", Type0("/Encoding /Identity-H /DescendantFonts [12 0 R] /ToUnicode 11 0 R"),
+         Map, CIDFont(cIdentityInfo), "", std::string("\0\x01\0\x03\0\x10\0\x11", 8),
+         u"\U0001D452\U0001D454\U0001F7FF\U0001F800"},
+        {"simple", "<< /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 11 0 R >>",
+         CMap("<00> <FF>", "1 beginbfrange\n<01> <03> <D835DC52>\nendbfrange"), "", "",
+         "\x01\x02\x03", u"\U0001D452\U0001D453\U0001D454"},
+    });
+}
+
+// A ToUnicode map whose code space has one- and two-byte codes splits the strings of an
+// Identity font; a predefined CMap that splits by itself is not overruled by it.
+TEST(FontCollection, ToUnicodeCodespaceOfMixedLengths) {
+    const std::string Map =
+        CMap("<00> <7F>\n<8000> <FFFF>", "2 beginbfchar\n<41> <0061>\n<8140> <4E2D>\nendbfchar");
+    ExpectDecodes({
+        {"Identity", Type0("/Encoding /Identity-H /DescendantFonts [12 0 R] /ToUnicode 11 0 R"),
+         Map, CIDFont(cIdentityInfo), "",
+         "A\x81\x40"
+         "A",
+         u"a\u4E2Da"},
+        {"predefined", Type0("/Encoding /90ms-RKSJ-H /DescendantFonts [12 0 R] /ToUnicode 11 0 R"),
+         CMap("<00> <FF>", "2 beginbfchar\n<41> <0061>\n<82A0> <0078>\nendbfchar"),
+         CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>"), "",
+         "A\x82\xA0", u"ax"},
+    });
+}
+
+// The CID of a code, for its width: by the encoding, whatever kind it is.
+TEST(FontCollection, CIDOfCodeByEncoding) {
+    struct TCIDCase {
+        std::string Encoding;
+        uint32_t Code;
+        int64_t CID;
+    } Cases[] = {
+        {"/Identity-H", 0x1234, 0x1234},
+        {"/90ms-RKSJ-H", 0x82A0, 843},
+        {"/EUC-H", 0xA4A2, 843},
+        {"/UniJIS-UTF16-H", 0x3042, 843},
+        {"/UniGB-UCS2-H", 0x4E2D, 4559},
+        {"11 0 R", 0x41, 34},
+        {"11 0 R", 0x42, -1},
+        {"/NoSuchCMap-H", 0x41, -1},
+    };
+    for (const TCIDCase& C : Cases) {
+        TFontDoc Doc;
+        Doc.Add(10, Type0("/Encoding " + C.Encoding + " /DescendantFonts [12 0 R]"));
+        Doc.AddStream(11, CMap("<00> <FF>", "1 begincidchar\n<41> 34\nendcidchar"));
+        Doc.Add(12, CIDFont(cIdentityInfo));
+        Doc.Select(10);
+        EXPECT_EQ(Doc.Data().CIDOf(C.Code), C.CID) << C.Encoding;
+    }
+}
+
+// A font dictionary written directly in the resources is a font like any other; the same
+// dictionary is analysed once while its page lasts, and its record is not met again by an
+// equal address on a later page.
+TEST(FontCollection, DirectFontDictionaries) {
+    TFontDoc Doc;
+    auto* Font = PDFCast<TPDFDictionary>(
+        Doc.S.Decode("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
+                     "/WinAnsiEncoding >>"));
+    ASSERT_NE(Font, nullptr);
+    Doc.Fonts.SetPageFonts(nullptr);
+    Doc.Fonts.GetFontDataOf(Font);
+    TPDFFontCollectionData* First = Doc.Fonts.FoundFontData();
+    ASSERT_NE(First, nullptr);
+    EXPECT_EQ(Doc.Fonts.GetWideMap(0x80), u"\u20AC");
+    EXPECT_LT(First->ObjNum, 0);
+    Doc.Fonts.GetFontDataOf(Font);
+    EXPECT_EQ(Doc.Fonts.FoundFontData(), First);
+    // A reference still goes by its object number.
+    Doc.Add(10, "<< /Subtype /Type1 /BaseFont /Courier >>");
+    Doc.Fonts.GetFontDataOf(Doc.Ref(10));
+    EXPECT_EQ(Doc.Fonts.FoundFontData()->ObjNum, 10);
+    Doc.Fonts.FastGetFontData(First->ObjNum);
+    EXPECT_EQ(Doc.Fonts.FoundFontData(), First);
+    // The next page: the address is forgotten, the dictionary there analysed afresh.
+    Doc.Fonts.SetPageFonts(nullptr);
+    Doc.Fonts.GetFontDataOf(Font);
+    EXPECT_NE(Doc.Fonts.FoundFontData(), First);
+    EXPECT_THROW(Doc.Fonts.GetFontDataOf(Doc.S.Decode("/Helvetica")), EPDFError);
+    EXPECT_THROW(Doc.Fonts.GetFontDataOf(nullptr), EPDFError);
 }
 
 TEST(FontCollection, CompositeRecord) {

@@ -434,15 +434,18 @@ TEST(Extractor, NumericOperands) {
 
 TEST(Extractor, FailedFontSelectionKeepsState) {
     TTestPage Page;
-    // A direct font dictionary, a reference to a number, a reference to no
-    // object and a missing name: the font, size and record name stay.
-    for (const char* Bad : {"/F2", "/F3", "/FX", "/F9"}) {
+    // A reference to a number, a reference to no object and a missing name:
+    // the font, size and record name stay.
+    for (const char* Bad : {"/F3", "/FX", "/F9"}) {
         const std::string Content = std::string("/F1 10 Tf ") + Bad + " 20 Tf (a) Tj";
         EXPECT_EQ(Page.Extract(Content, 2), "0,0,#000000,10,\"OrvTestSans\",\"a\"\r\n") << Bad;
     }
+    // A font dictionary written directly in the resources is a font like any other.
+    EXPECT_EQ(Page.Extract("/F1 10 Tf /F2 20 Tf (a) Tj", 2),
+              "0,0,#000000,20,\"OrvTestDirect\",\"a\"\r\n");
     // The failed Tf does not enter the operand history: Tc then reads 7 as
     // its operand, enough letter spacing to separate the letters.
-    EXPECT_EQ(Page.Extract("/F1 10 Tf /F2 7 Tf Tc [(AB)] TJ"), "A B");
+    EXPECT_EQ(Page.Extract("/F1 10 Tf /F3 7 Tf Tc [(AB)] TJ"), "A B");
     EXPECT_EQ(Page.Extract("/F1 10 Tf /F1 7 Tf Tc [(AB)] TJ"), "AB");
 }
 

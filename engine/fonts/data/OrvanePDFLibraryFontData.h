@@ -36,6 +36,21 @@ extern const size_t cCMap11107Size;
 extern const uint8_t cCMap11108[];
 extern const size_t cCMap11108Size;
 
+// Adobe-Japan1 CIDs past Supplement 4 -> UTF-16BE, a stored CMap like 11101 (zlib).
+extern const uint8_t cCMap11109[];
+extern const size_t cCMap11109Size;
+
+// A predefined code-to-CID CMap: its name, the CMap it builds on (nullptr for none) and its
+// zlib block (layout in generate_predefined_cmaps.py). Sorted by name, byte order.
+struct TPDFCodeCMapBlock {
+    const char* Name;
+    const char* UseCMap;
+    const uint8_t* Data;
+    size_t Size;
+};
+extern const TPDFCodeCMapBlock cCodeCMaps[];
+extern const size_t cCodeCMapCount;
+
 // Inflates a zlib block of the program. Gives an empty string when the block is damaged or
 // would inflate beyond cMaxBuiltInDataSize: built-in data never makes the engine fail, the
 // tables then just know nothing.
