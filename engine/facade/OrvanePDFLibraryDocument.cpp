@@ -10,6 +10,7 @@
 #include "direct/OrvanePDFLibraryXRef.h"
 #include "facade/OrvanePDFLibraryRebuild.h"
 #include "security/OrvanePDFLibrarySecurity.h"
+#include "syntax/DecimalReader.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
 namespace Orvane {
@@ -36,14 +37,9 @@ bool IsNumberChar(char C) {
 // A plain run of decimal digits as a number; anything else (a point, an empty run, a value
 // beyond 32 bits) gives Default.
 int64_t DigitsToIntDef(std::string_view Text, int64_t Default) {
-    if (Text.empty()) return Default;
-    int64_t Value = 0;
-    for (const char C : Text) {
-        if (!IsDigit(C)) return Default;
-        Value = Value * 10 + (C - '0');
-        if (Value > std::numeric_limits<int32_t>::max()) return Default;
-    }
-    return Value;
+    const TDecimalDigits Run = ReadDecimalDigits(Text, std::numeric_limits<int32_t>::max());
+    if (Run.Digits == 0 || Run.Digits != Text.size() || Run.Overflow) return Default;
+    return static_cast<int64_t>(Run.Value);
 }
 
 // Overwrites secrets before their memory is given back.

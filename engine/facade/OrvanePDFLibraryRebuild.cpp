@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "syntax/DecimalReader.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
 namespace Orvane {
@@ -28,12 +29,9 @@ bool IsDigit(char C) {
 // A run of digits as a number no greater than Max; false when it is greater (a run of forty
 // digits names no object we could keep).
 bool DigitsToInt(std::string_view Digits, int64_t Max, int64_t& Value) {
-    Value = 0;
-    for (const char C : Digits) {
-        Value = Value * 10 + (C - '0');
-        if (Value > Max) return false;
-    }
-    return true;
+    const TDecimalDigits Run = ReadDecimalDigits(Digits, static_cast<uint64_t>(Max));
+    Value = static_cast<int64_t>(Run.Value);
+    return !Run.Overflow;
 }
 
 // Reads the whole of [APos, APos + ACount) that the stream holds.
