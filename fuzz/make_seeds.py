@@ -152,6 +152,12 @@ for target in ("xref_reader", "page_text", "document"):
         one_page.replace(b"/Root 1 0 R ", b"/Root 1 0 R /Prev %d " %
                          one_page.rindex(b"xref")))
 
+# Past findings stay seeds of the target that found them, as their committed fixtures are.
+FIXTURES = os.path.join(HERE, "..", "tests", "fixtures")
+for target, fixture in (("page_text", "hostile/objstm-header-overflow.pdf"),):
+    with open(os.path.join(FIXTURES, fixture), "rb") as f:
+        put(target, os.path.basename(fixture), f.read())
+
 # Font programs (the fixtures under tests/fixtures/fonts add real ones).
 import struct
 
