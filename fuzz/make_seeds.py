@@ -167,6 +167,11 @@ put("xref_rebuild", "objstm-no-trailer.pdf",
     + objstm_body + b"\nendstream\nendobj\n"
     b"99999999999999999999 0 obj\n<< /Type /XRef >>\nendobj\n"
     b"trailer\n<< /Info << /Title (a >> b) >> /Root 1 0 R >>\n" + b" " * 60)
+# Past findings stay seeds of the target that found them, as their committed fixtures are.
+FIXTURES = os.path.join(HERE, "..", "tests", "fixtures")
+for target, fixture in (("page_text", "hostile/objstm-header-overflow.pdf"),):
+    with open(os.path.join(FIXTURES, fixture), "rb") as f:
+        put(target, os.path.basename(fixture), f.read())
 
 # Font programs (the fixtures under tests/fixtures/fonts add real ones).
 import struct

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "direct/XRefRebuild.h"
+#include "syntax/DecimalReader.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
 namespace Orvane {
@@ -53,14 +54,11 @@ bool ReadPlainNumbers(std::string_view Text, std::vector<int64_t>& Numbers) {
             ++I;
             continue;
         }
-        if (C < '0' || C > '9') return false;
-        int64_t V = 0;
-        const size_t Start = I;
-        while (I < N && Text[I] >= '0' && Text[I] <= '9') {
-            if (I - Start == 9) return false;
-            V = V * 10 + (Text[I++] - '0');
-        }
-        Numbers.push_back(V);
+        if (!IsDecimalDigit(C)) return false;
+        const TDecimalDigits Run = ReadDecimalDigits(Text.substr(I));
+        if (Run.Digits > 9) return false;
+        Numbers.push_back(static_cast<int64_t>(Run.Value));
+        I += Run.Digits;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "syntax/DecimalReader.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 #include "syntax/OrvanePDFLibraryStructure.h"
 
@@ -35,45 +36,15 @@ bool IsDigit(char C) {
 // Plain decimal text with an optional sign and nothing else around it; ADefault for
 // anything else, overflow included.
 int64_t StrToInt64Def(std::string_view S, int64_t ADefault) {
-    size_t I = 0;
-    bool Negative = false;
-    if (I < S.size() && (S[I] == '-' || S[I] == '+')) Negative = S[I++] == '-';
-    if (I == S.size()) return ADefault;
-    uint64_t V = 0;
-    // Eighteen digits cannot overflow: the fields of a table entry (ten and five digits) go
-    // without the check at every digit.
-    const bool MayOverflow = S.size() - I > 18;
-    for (; I < S.size(); ++I) {
-        if (!IsDigit(S[I])) return ADefault;
-        V = V * 10 + static_cast<uint64_t>(S[I] - '0');
-        if (MayOverflow && V > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-            return ADefault;
-    }
-    return Negative ? -static_cast<int64_t>(V) : static_cast<int64_t>(V);
-}
-
-// Exactly Count (at most 18) decimal digits at P as a number; false when any is not a digit.
-// The fields of nearly every table entry, without the general reading's sign and checks.
-inline bool FixedDigits(const char* P, int Count, int64_t& Value) {
-    int64_t V = 0;
-    for (int I = 0; I < Count; ++I) {
-        const auto D = static_cast<unsigned>(P[I] - '0');
-        if (D > 9) return false;
-        V = V * 10 + static_cast<int64_t>(D);
-    }
-    Value = V;
-    return true;
+    int64_t V;
+    return ReadDecimalInteger(S, V) ? V : ADefault;
 }
 
 // A run of digits as a non-negative 32-bit number; ADefault when empty or too large.
 int64_t DigitsToInt32Def(std::string_view S, int64_t ADefault) {
-    if (S.empty()) return ADefault;
-    int64_t V = 0;
-    for (char C : S) {
-        V = V * 10 + (C - '0');
-        if (V > std::numeric_limits<int32_t>::max()) return ADefault;
-    }
-    return V;
+    const TDecimalDigits Run = ReadDecimalDigits(S, std::numeric_limits<int32_t>::max());
+    if (Run.Digits == 0 || Run.Overflow) return ADefault;
+    return static_cast<int64_t>(Run.Value);
 }
 
 int32_t NumberItem(TPDFArray* A, int Index) {
@@ -339,12 +310,12 @@ int64_t TPDFXRefReader::LocateXRefPos() {
     // The line is walked in pieces, so a long line never has to sit in memory whole.
     enum { stLead, stDigits, stTrail } State = stLead;
     bool Negative = false, HasSign = false;
-    uint64_t Value = 0;
+    TDecimalDigits Number; // may run on from one piece into the next
     for (int64_t P = LineStart; P < End;) {
         const std::string Chunk = FInput.Read(P, std::min(cSearchChunk, End - P));
         if (Chunk.empty()) break;
-        for (char Ch : Chunk) {
-            const auto C = static_cast<uint8_t>(Ch);
+        for (size_t I = 0; I < Chunk.size(); ++I) {
+            const auto C = static_cast<uint8_t>(Chunk[I]);
             if (C == '%') goto Done;
             if (C <= ' ') {
                 if (State == stDigits)
@@ -361,14 +332,17 @@ int64_t TPDFXRefReader::LocateXRefPos() {
             }
             if (!IsDigit(static_cast<char>(C))) return 0;
             State = stDigits;
-            Value = Value * 10 + (C - '0');
-            if (Value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return 0;
+            const size_t Before = Number.Digits;
+            ContinueDecimalDigits(Number, std::string_view(Chunk).substr(I));
+            if (Number.Overflow) return 0;
+            I += Number.Digits - Before - 1;
         }
         P += static_cast<int64_t>(Chunk.size());
     }
 Done:
     if (State == stLead) return 0;
-    return Negative ? -static_cast<int64_t>(Value) : static_cast<int64_t>(Value);
+    const auto Value = static_cast<int64_t>(Number.Value);
+    return Negative ? -Value : Value;
 }
 
 bool TPDFXRefReader::ReadXRef(int64_t Start) {
@@ -491,7 +465,10 @@ bool TPDFXRefReader::ReadTable(int64_t P, TSectionLinks& Links) {
             if (Number > std::numeric_limits<int32_t>::max()) break;
             const std::string_view D(Data);
             int64_t Offset, Gen;
-            if (!FixedDigits(D.data() + K, 10, Offset) || !FixedDigits(D.data() + K + 11, 5, Gen)) {
+            // Nearly every entry is ten and five digits: read as fixed fields, without the
+            // general reading's sign and checks.
+            if (!ReadFixedDigits(D.data() + K, 10, Offset) ||
+                !ReadFixedDigits(D.data() + K + 11, 5, Gen)) {
                 Offset = StrToInt64Def(D.substr(K, 10), 0);
                 Gen = StrToInt64Def(D.substr(K + 11, 5), 0);
             }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "syntax/DecimalReader.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
 namespace Orvane {
@@ -46,15 +47,14 @@ std::string ReadAt(TBVDStream& Input, int64_t APos, int64_t ACount) {
 } // namespace
 
 bool PDFDigitRunValue(std::string_view Digits, int64_t Max, int64_t& Value) {
-    // Ten digits hold any 32-bit value; a longer run (forty digits, say) names nothing we
-    // could keep, and is turned down before it could overflow.
+    // A run of forty digits names nothing we could keep: the reader turns it down without
+    // overflowing.
     Value = 0;
-    if (Digits.empty() || Digits.size() > 10) return false;
-    for (const char C : Digits) {
-        if (!IsDigit(C)) return false;
-        Value = Value * 10 + (C - '0');
-    }
-    return Value <= Max;
+    if (Digits.empty() || Max < 0) return false;
+    const TDecimalDigits Run = ReadDecimalDigits(Digits, static_cast<uint64_t>(Max));
+    if (Run.Digits != Digits.size() || Run.Overflow) return false;
+    Value = static_cast<int64_t>(Run.Value);
+    return true;
 }
 
 int32_t TBVDRawAnalyser::GetObjNum(int Index) const {

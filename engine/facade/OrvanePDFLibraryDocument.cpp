@@ -10,6 +10,7 @@
 #include "direct/OrvanePDFLibraryXRef.h"
 #include "direct/XRefRebuild.h"
 #include "security/OrvanePDFLibrarySecurity.h"
+#include "syntax/DecimalReader.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
 namespace Orvane {
@@ -36,14 +37,17 @@ bool IsNumberChar(char C) {
 // A plain run of decimal digits as a number; anything else (a point, an empty run, a value
 // beyond 32 bits) gives Default.
 int64_t DigitsToIntDef(std::string_view Text, int64_t Default) {
-    if (Text.empty()) return Default;
-    int64_t Value = 0;
-    for (const char C : Text) {
-        if (!IsDigit(C)) return Default;
-        Value = Value * 10 + (C - '0');
-        if (Value > std::numeric_limits<int32_t>::max()) return Default;
-    }
-    return Value;
+    const TDecimalDigits Run = ReadDecimalDigits(Text, std::numeric_limits<int32_t>::max());
+    if (Run.Digits == 0 || Run.Digits != Text.size() || Run.Overflow) return Default;
+    return static_cast<int64_t>(Run.Value);
+}
+
+// Where an offset from an object stream's header lands: First (positive) plus the offset. The
+// offset is whatever number the header holds; one too large to be added lies past any data.
+int64_t ObjectStreamPosition(int64_t First, double Offset) {
+    const int64_t O = PDFNumberToInt64(std::isnan(Offset) ? 0 : Offset);
+    if (O > std::numeric_limits<int64_t>::max() - First) return std::numeric_limits<int64_t>::max();
+    return First + O;
 }
 
 // Overwrites secrets before their memory is given back.
@@ -198,10 +202,10 @@ std::string_view TPDFIndObj::SourceView(std::string& Owned) {
     if (std::isnan(Number) || Number != static_cast<double>(FObjNum)) return Owned;
     const double Offset = OS->Pairs[2 * I + 1];
     const auto DataSize = static_cast<int64_t>(OS->Data.size());
-    const int64_t Start = OS->First + PDFNumberToInt64(std::isnan(Offset) ? 0 : Offset);
+    const int64_t Start = ObjectStreamPosition(OS->First, Offset);
     int64_t End = DataSize;
     if (FObjStrIndex < OS->N - 1 && !std::isnan(OS->Pairs[2 * I + 3]))
-        End = OS->First + PDFNumberToInt64(OS->Pairs[2 * I + 3]);
+        End = ObjectStreamPosition(OS->First, OS->Pairs[2 * I + 3]);
     // Offsets that point outside the decoded data find nothing there.
     if (Start < 0 || Start > DataSize) return Owned;
     End = std::clamp(End, Start, DataSize);

@@ -6,6 +6,7 @@
 #include <queue>
 
 #include "fonts/data/OrvanePDFLibraryFontData.h"
+#include "syntax/DecimalReader.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
 namespace Orvane {
@@ -418,14 +419,10 @@ bool HexCode(std::string_view Digits, uint8_t& Size, uint32_t& Value) {
 }
 
 bool Number(std::string_view Text, uint32_t& Value) {
-    if (Text.empty() || Text.size() > 10) return false;
-    uint64_t V = 0;
-    for (char C : Text) {
-        if (C < '0' || C > '9') return false;
-        V = V * 10 + uint64_t(C - '0');
-    }
-    if (V > UINT32_MAX) return false;
-    Value = static_cast<uint32_t>(V);
+    if (Text.empty()) return false;
+    const TDecimalDigits Run = ReadDecimalDigits(Text, UINT32_MAX);
+    if (Run.Digits != Text.size() || Run.Overflow) return false;
+    Value = static_cast<uint32_t>(Run.Value);
     return true;
 }
 

@@ -1,13 +1,13 @@
 #include "fonts/OrvanePDFLibraryType1.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "fonts/OrvanePDFLibraryCFF.h"
 #include "fonts/OrvanePDFLibraryTrueTypeParser.h"
 #include "fonts/data/fontprogTables.h"
 #include "filters/OrvanePDFLibraryFilters.h"
+#include "syntax/DecimalReader.h"
 #include "syntax/OrvanePDFLibraryErrors.h"
 
 namespace Orvane {
@@ -241,11 +241,6 @@ void RewriteClearText(std::vector<std::string>& T) {
             }
         }
     }
-}
-
-bool ParseInt(std::string_view Text, int64_t& Value) {
-    const auto Res = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    return Res.ec == std::errc() && Res.ptr == Text.data() + Text.size();
 }
 
 bool IsHexDigit(char C) {
@@ -527,8 +522,8 @@ bool TPDFType1Decoder::DecodeEncryptedPortion() {
         }
         if (Token.Kind == tkProcedure && Token.Text == "/ps:" + FRDName) {
             int64_t Length = 0;
-            if (N < 2 || Recent[N - 1].Kind != tkNumber || !ParseInt(Recent[N - 1].Text, Length) ||
-                Length < 0) {
+            if (N < 2 || Recent[N - 1].Kind != tkNumber ||
+                !ReadDecimalInteger(Recent[N - 1].Text, Length) || Length < 0) {
                 Damaged = true;
                 break;
             }
@@ -545,7 +540,7 @@ bool TPDFType1Decoder::DecodeEncryptedPortion() {
             Tokenizer.SetPosition(Start + static_cast<size_t>(Length));
             int64_t Index = -1;
             if (Context == cxSubrs && Recent[N - 2].Kind == tkNumber &&
-                ParseInt(Recent[N - 2].Text, Index) && Index >= 0 && Index < SubrCount &&
+                ReadDecimalInteger(Recent[N - 2].Text, Index) && Index >= 0 && Index < SubrCount &&
                 static_cast<uint64_t>(Index) < Plain.size()) {
                 if (static_cast<size_t>(Index) >= FSubrs.size())
                     FSubrs.resize(static_cast<size_t>(Index) + 1);
@@ -558,11 +553,11 @@ bool TPDFType1Decoder::DecodeEncryptedPortion() {
             continue;
         }
         if (N >= 1 && Recent[N - 1].Text == "/lenIV" && Token.Kind == tkNumber) {
-            ParseInt(Token.Text, LenIV);
+            ReadDecimalInteger(Token.Text, LenIV);
         } else if (N >= 2 && Recent[N - 2].Text == "/Subrs" && Recent[N - 1].Kind == tkNumber &&
                    Token.Text == "/ps:array") {
             Context = cxSubrs;
-            if (!ParseInt(Recent[N - 1].Text, SubrCount)) SubrCount = 0;
+            if (!ReadDecimalInteger(Recent[N - 1].Text, SubrCount)) SubrCount = 0;
         } else if (Token.Text == "/CharStrings") {
             Context = cxCharStrings;
         }

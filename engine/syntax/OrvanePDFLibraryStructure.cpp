@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "syntax/DecimalReader.h"
 #include "syntax/OrvanePDFLibraryExtra.h"
 #include "syntax/OrvanePDFLibraryLimits.h"
 
@@ -1002,10 +1003,6 @@ void TPDFStructure::ReplaceIndRef(const TBrevadocStringList& AddedObjects, int O
 
 namespace {
 
-// Powers of ten up to 10^9 are exact doubles, the same values pow gives: the divisor of a
-// fraction of up to nine digits.
-constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-
 inline bool IsWhite(uint8_t C) {
     return C == 0x00 || C == 0x09 || C == 0x0A || C == 0x0C || C == 0x0D || C == 0x20;
 }
@@ -1021,15 +1018,6 @@ inline int HexValue(uint8_t C) {
     if (C >= 'a' && C <= 'f') return C - 'a' + 10;
     if (C >= 'A' && C <= 'F') return C - 'A' + 10;
     return -1;
-}
-
-// Reads a plain decimal integer; false when it is not one or does not fit.
-template <class I> bool ParseInt(std::string_view S, I& Value) {
-    if (S.empty()) return false;
-    const char* B = S.data();
-    const char* E = S.data() + S.size();
-    auto R = std::from_chars(B, E, Value);
-    return R.ec == std::errc() && R.ptr == E;
 }
 
 int32_t TruncToInt32(double V) {
@@ -1208,20 +1196,14 @@ void TPDFParser::ParseNumberRun(TPDFArray* Arr) {
     };
     size_t P = Pos;
     for (;;) {
-        size_t E = P;
-        int32_t Whole = 0;
-        while (E < Len && E - P < 9 && IsDigit(At(E))) Whole = Whole * 10 + (At(E++) - '0');
-        if (E == P || E - P > 8 || (E < Len && IsDigit(At(E)))) break;
-        double Value = Whole;
+        // P is at a digit: no sign is read.
+        const TDecimalReal Number = ReadDecimalReal(Src.data() + P, Src.data() + Len);
+        if (Number.WholeDigits == 0 || Number.WholeDigits > 8) break;
+        const size_t E = P + Number.Length;
         size_t Next;
-        if (E < Len && At(E) == '.') {
+        if (Number.Point) {
             // A decimal is never the start of a reference: nothing after it is looked at.
-            const size_t FracStart = ++E;
-            int64_t Frac = 0;
-            while (E < Len && E - FracStart < 10 && IsDigit(At(E)))
-                Frac = Frac * 10 + (At(E++) - '0');
-            if (E - FracStart > 9 || (E < Len && IsDigit(At(E)))) break;
-            if (E > FracStart) Value += static_cast<double>(Frac) / cPow10[E - FracStart];
+            if (Number.FracDigits > 9) break;
             Next = White(E);
             if (Next + 1 < Len && At(Next) == '%') break;
         } else {
@@ -1241,7 +1223,7 @@ void TPDFParser::ParseNumberRun(TPDFArray* Arr) {
                 if (After < Len && At(After) == 'R') break;
             }
         }
-        Arr->Add(Owner.NewNumeric(Value));
+        Arr->Add(Owner.NewNumeric(Number.Value));
         P = Next;
         if (!(P < Len && IsDigit(At(P)))) break;
     }
@@ -1275,21 +1257,11 @@ TPDFObject* TPDFParser::ParseNumberOrRef() {
         Tok = NumberToken();
     }
     const size_t AfterFirst = Pos;
-    const bool HasPoint = Tok.find('.') != std::string_view::npos;
-    double Value;
-    if (!HasPoint && Tok.size() < 9) {
-        // A minus and at most eight digits, or digits alone: fits 32 bits as it is read.
-        const bool Minus = Tok.front() == '-';
-        int32_t I = 0;
-        for (size_t K = Minus ? 1 : 0; K < Tok.size(); ++K) I = I * 10 + (Tok[K] - '0');
-        Value = Minus ? -I : I;
-    } else {
-        std::string T(Tok);
-        if (T.front() == '.') T.insert(T.begin(), '0');
-        if (T.back() == '.') T.push_back('0');
-        Value = DecimalStrToFloat(T);
-    }
-    if (!HasPoint) {
+    // The token is a minus, a point or a digit followed by digits and at most one point: all
+    // of it is the number. A whole part beyond 64 bits reads as 0.
+    const TDecimalReal Number = ReadDecimalReal(Tok);
+    const double Value = Number.Value;
+    if (!Number.Point) {
         Skip();
         if (Pos < Len && IsDigit(At(Pos))) {
             FAheadAt = Pos;
@@ -1297,15 +1269,14 @@ TPDFObject* TPDFParser::ParseNumberOrRef() {
             FAheadEnd = Pos;
             Skip();
             if (Pos < Len && At(Pos) == 'R') {
+                // Starts with a digit; without a point a 32-bit number, 0 when larger.
                 double Gen;
                 if (Tok2.find('.') == std::string_view::npos) {
-                    int32_t G = 0;
-                    if (!ParseInt(Tok2, G)) G = 0;
-                    Gen = G;
+                    const TDecimalDigits G =
+                        ReadDecimalDigits(Tok2, std::numeric_limits<int32_t>::max());
+                    Gen = static_cast<double>(G.Value);
                 } else {
-                    std::string T(Tok2);
-                    if (T.back() == '.') T.push_back('0');
-                    Gen = DecimalStrToFloat(T);
+                    Gen = ReadDecimalReal(Tok2).Value;
                 }
                 ++Pos;
                 return Owner.NewIndirectRef(TruncToInt32(Value), TruncToInt32(Gen));
@@ -1590,39 +1561,10 @@ void TPDFStructure::DecodeHex(std::string_view Source, std::string& Out) {
 double DecimalStrToFloat(std::string_view Text) {
     while (!Text.empty() && static_cast<uint8_t>(Text.front()) <= 0x20) Text.remove_prefix(1);
     while (!Text.empty() && static_cast<uint8_t>(Text.back()) <= 0x20) Text.remove_suffix(1);
-    size_t Points = 0;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        const char C = Text[i];
-        if (C == '.')
-            ++Points;
-        else if (C == '-') {
-            if (i != 0) return 0.0;
-        } else if (!IsDigit(static_cast<uint8_t>(C)))
-            return 0.0;
-    }
-    if (Points > 1) return 0.0;
-    if (Points == 0) {
-        int64_t V = 0;
-        if (!ParseInt(Text, V)) return 0.0;
-        return static_cast<double>(V);
-    }
-    const size_t Dot = Text.find('.');
-    const std::string_view IntPart = Text.substr(0, Dot);
-    double Whole = 0.0;
-    if (!IntPart.empty() && IntPart != "-") {
-        int64_t V = 0;
-        if (ParseInt(IntPart, V)) Whole = std::fabs(static_cast<double>(V));
-    }
-    std::string_view Frac = Text.substr(Dot + 1);
-    if (Frac.size() > 9) Frac = Frac.substr(0, 9);
-    double Value = Whole;
-    if (!Frac.empty()) {
-        int64_t F = 0;
-        ParseInt(Frac, F);
-        Value += static_cast<double>(F) / cPow10[Frac.size()];
-    }
-    if (Text.find('-') != std::string_view::npos) Value = -Value;
-    return Value;
+    // Anything but the whole text as one number (a second point, a minus after the start, any
+    // other byte) is no number.
+    const TDecimalReal Number = ReadDecimalReal(Text);
+    return Number.Length == Text.size() ? Number.Value : 0.0;
 }
 
 } // namespace Orvane

@@ -399,7 +399,7 @@ private:
 
 // Number text to double, as the object parser and the content-stream
 // interpreter read numbers: digits, one optional point, an optional leading
-// minus; anything else gives 0.
+// minus; anything else gives 0. A whole part beyond 64 bits counts as 0.
 double DecimalStrToFloat(std::string_view Text);
 
 // PDF text strings: bytes to UTF-16 and back (PDFDocEncoding or UTF-16 with

@@ -17,6 +17,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "syntax/DecimalReader.h"
+
 namespace Orvane {
 
 namespace {
@@ -76,109 +78,43 @@ bool IsNumericToken(std::string_view T) {
     return true;
 }
 
-// A number with a point from its parts: the integer part, at most nine
-// fraction digits as an integer and their count, and the sign.
-inline double DecimalValue(int64_t Int, uint64_t Frac, size_t FracLen, bool Minus) {
-    static constexpr double cPow10[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    double V = static_cast<double>(Int);
-    if (FracLen > 0) V += static_cast<double>(static_cast<int64_t>(Frac)) / cPow10[FracLen];
-    return Minus ? -V : V;
-}
-
-// Both judgements in one pass: the return value is IsNumericToken(T),
-// Value the number DecimalStrToFloat reads from it (0 when not numeric).
-// Operands are most of a page's tokens, and the two separate passes with
-// their library conversions were a tenth of the interpretation. Integer
-// parts of more than 18 digits go the long way, where overflow is judged.
+// Both judgements at once: the return value is IsNumericToken(T), Value the
+// number DecimalStrToFloat reads from it (0 when not numeric). Operands are
+// most of a page's tokens, and the two separate passes with their library
+// conversions were a tenth of the interpretation. The number reader takes
+// what it can; only a token it does not take whole is judged further.
 bool ReadNumber(std::string_view T, double& Value) {
     Value = 0.0;
     while (!T.empty() && static_cast<uint8_t>(T.front()) <= 32) T.remove_prefix(1);
     while (!T.empty() && static_cast<uint8_t>(T.back()) <= 32) T.remove_suffix(1);
-    const size_t N = T.size();
-    // One pass judges the token and gathers its digits: the integer part
-    // (unsigned, so an overlong one wraps harmlessly before it is sent the
-    // long way) and at most nine fraction digits.
-    size_t Dot = std::string_view::npos;
-    bool Minus = false, LateMinus = false;
-    uint64_t Whole = 0, Frac = 0;
-    size_t IntDigits = 0, FracLen = 0;
-    for (size_t I = 0; I < N; ++I) {
+    const TDecimalReal R = ReadDecimalReal(T);
+    if (R.Length == T.size()) {
+        Value = R.Value;
+        return true;
+    }
+    // What stopped the reading may still leave a numeric token: a minus after
+    // a leading one passes as numeric but reads as 0.
+    bool Point = R.Point;
+    for (size_t I = R.Length; I < T.size(); ++I) {
         const char C = T[I];
-        const auto D = static_cast<unsigned>(C - '0');
-        if (D <= 9) {
-            if (Dot == std::string_view::npos) {
-                Whole = Whole * 10 + D;
-                ++IntDigits;
-            } else if (FracLen < 9) {
-                Frac = Frac * 10 + D;
-                ++FracLen;
-            }
-            continue;
-        }
+        if (IsDecimalDigit(C)) continue;
         if (C == '.') {
-            if (Dot != std::string_view::npos) return false;
-            Dot = I;
-        } else if (C == '-') {
-            if (!Minus && I != 0) return false;
-            // A second minus passes as numeric but reads as 0.
-            if (I != 0) LateMinus = true;
-            Minus = true;
-        } else {
+            if (Point) return false;
+            Point = true;
+        } else if (C != '-' || !R.Negative) {
             return false;
         }
     }
-    if (LateMinus) return true;
-    if (IntDigits > 18) {
-        Value = DecimalStrToFloat(T);
-        return true;
-    }
-    const auto Int = static_cast<int64_t>(Whole);
-    if (Dot == std::string_view::npos) {
-        // A lone minus or nothing at all is no integer: 0.
-        if (IntDigits == 0) return true;
-        Value = static_cast<double>(Minus ? -Int : Int);
-        return true;
-    }
-    Value = DecimalValue(Int, Frac, FracLen, Minus);
     return true;
 }
 
-// ReadNumber for the shapes content streams are made of, a minus, digits
-// and at most one point with digits on one side at least, in one tight pass
-// and with the same arithmetic; false sends every other token (and the rare
-// overlong one) to ReadNumber, which judges it as before.
+// ReadNumber for the tokens content streams are made of, a minus, digits and
+// at most one point and nothing around them, in one tight pass; false sends
+// every other token to ReadNumber, which judges it as before.
 [[gnu::always_inline]] inline bool ReadPlainNumber(std::string_view T, double& Value) {
-    const char* P = T.data();
-    const char* const E = P + T.size();
-    const bool Minus = P < E && *P == '-';
-    P += Minus;
-    const char* const IntStart = P;
-    uint64_t Whole = 0;
-    for (unsigned D; P < E && (D = static_cast<unsigned>(*P - '0')) <= 9; ++P)
-        Whole = Whole * 10 + D;
-    const auto IntDigits = static_cast<size_t>(P - IntStart);
-    if (IntDigits > 18) return false;
-    const auto Int = static_cast<int64_t>(Whole);
-    if (P == E) {
-        if (IntDigits == 0) return false;
-        Value = static_cast<double>(Minus ? -Int : Int);
-        return true;
-    }
-    if (*P != '.') return false;
-    ++P;
-    const char* const FracStart = P;
-    // The first nine fraction digits count, the others are only checked: two loops, so the
-    // one that counts does not ask at every digit how many it has had.
-    const char* const Counted = P + std::min<ptrdiff_t>(E - P, 9);
-    uint64_t Frac = 0;
-    for (unsigned D; P < Counted && (D = static_cast<unsigned>(*P - '0')) <= 9; ++P)
-        Frac = Frac * 10 + D;
-    if (P == Counted)
-        while (P < E && static_cast<unsigned>(*P - '0') <= 9) ++P;
-    if (P != E) return false;
-    const auto FracLen = std::min<size_t>(static_cast<size_t>(P - FracStart), 9);
-    if (IntDigits == 0 && FracLen == 0) return false;
-    Value = DecimalValue(Int, Frac, FracLen, Minus);
+    const TDecimalReal R = ReadDecimalReal(T);
+    if (R.Length != T.size()) return false;
+    Value = R.Value;
     return true;
 }
 

@@ -458,6 +458,55 @@ TEST(Reader, ObjectStreams) {
     EXPECT_FALSE(R->IsCompact(1));
 }
 
+// An object stream's header is read as plain digits while its numbers have up to nine digits,
+// and by the object parser otherwise; a run of 19 or more digits used to overflow on the way.
+// Whatever the length, a number is what the parser makes of it: a number beyond 64 bits is 0.
+TEST(Reader, ObjectStreamHeaderNumbersOfAnyLength) {
+    const std::string Long = "1234567890123456789012345";
+    const struct {
+        std::string Number7, Offset7;
+        const char* Seven; // object 7, nullptr when it cannot be found
+    } Cases[] = {
+        {"7", "0", "(seven)"},
+        {"000000007", "000000000", "(seven)"},
+        {"0000000007", std::string(40, '0'), "(seven)"},
+        // An offset beyond 64 bits is 0 (the first object's), one beyond 32 bits lies past the
+        // data (nothing there).
+        {"7", Long, "(seven)"},
+        {"7", "9223372036854775807", ""},
+        // An object number beyond 64 bits is 0, and one of 19 digits is no 7 either.
+        {Long, "0", nullptr},
+        {"9223372036854775807", "0", nullptr},
+    };
+    for (const auto& C : Cases) {
+        // Object 5 follows object 7's seven bytes: "7 <offset> 5 7 (seven)(five)".
+        const std::string Head = C.Number7 + " " + C.Offset7 + " 5 7 ";
+        TBuilder B("%PDF-1.5\n");
+        B.Obj(1, "<< /Type /Catalog >>");
+        B.Stream(2, "<< /Type /ObjStm /N 2 /First " + std::to_string(Head.size()),
+                 Head + "(seven)(five)");
+        const std::vector<TStreamEntry> Rows = {{0, 0, 255},
+                                                {1, uint64_t(B.Offset(1)), 0},
+                                                {1, uint64_t(B.Offset(2)), 0},
+                                                {0, 0, 0},
+                                                {0, 0, 0},
+                                                {2, 2, 1},
+                                                {0, 0, 0},
+                                                {2, 2, 0},
+                                                {1, uint64_t(B.Pos()), 0}};
+        const int64_t X = B.XRefStream(8, {1, 2, 1}, Rows, "/Size 9 /Root 1 0 R");
+        TOpened R(B.Tail(X).Data());
+        ASSERT_EQ(R->ErrorCode(), ecNone);
+        TPDFObject* Five = R->GetObject(5, nullptr);
+        ASSERT_NE(Five, nullptr) << Head;
+        EXPECT_EQ(Five->Output(), "(five)") << Head;
+        if (C.Seven)
+            EXPECT_EQ(R->GetObjectSourceFromStream(2, 7, 0), C.Seven) << Head;
+        else
+            EXPECT_EQ(R->GetObject(7, nullptr), nullptr) << Head;
+    }
+}
+
 TEST(Reader, ObjectStreamsOfEncryptedFilesAreDecryptedOnce) {
     // The stored object stream is "encrypted" by reversing it; the handler restores it.
     for (const bool Encrypted : {true, false}) {

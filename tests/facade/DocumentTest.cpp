@@ -538,6 +538,50 @@ TEST(Loader, ObjectsInObjectStreams) {
     }
 }
 
+// An object stream's header may hold numbers of any length. Offsets are added to /First; one
+// of 2^63 - 1 used to overflow in the addition.
+TEST(Loader, ObjectStreamOffsetsOfAnyLength) {
+    const struct {
+        std::string Offset7, Offset5;
+        bool Seven, Five; // whether the object is found
+    } Cases[] = {
+        {"0", "7", true, true},
+        {std::string(40, '0'), "7", true, true},
+        // Beyond 64 bits an offset is 0: object 7's own.
+        {"1234567890123456789012345", "7", true, true},
+        {"99999999999", "7", false, true},
+        {"9223372036854775807", "7", false, true},
+        {"-9223372036854775808", "7", false, true},
+        // Object 7 then runs to the end of the data, and holds its string first.
+        {"0", "9223372036854775807", true, false},
+    };
+    for (const auto& C : Cases) {
+        const std::string Head = "7 " + C.Offset7 + " 5 " + C.Offset5 + " ";
+        SCOPED_TRACE(Head);
+        TBuilder B;
+        B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        B.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        B.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+        B.Stream(4, "/Type /ObjStm /N 2 /First " + std::to_string(Head.size()),
+                 Head + "(seven)(five)");
+        const int64_t X = B.XRefStream(6,
+                                       {{0, 0, 65535},
+                                        {1, B.Offset(1), 0},
+                                        {1, B.Offset(2), 0},
+                                        {1, B.Offset(3), 0},
+                                        {1, B.Offset(4), 0},
+                                        {2, 4, 1},
+                                        {0, 0, 0},
+                                        {2, 4, 0}},
+                                       "/Size 8 /Root 1 0 R");
+        B.Tail(X);
+        TPDFDocument Doc;
+        ASSERT_EQ(Load(Doc, B.Data()), lrOkay);
+        EXPECT_EQ(StringOf(ObjectOf(Doc, 7)), C.Seven ? "seven" : "<not a string>");
+        EXPECT_EQ(StringOf(ObjectOf(Doc, 5)), C.Five ? "five" : "<not a string>");
+    }
+}
+
 TEST(Loader, QpdfObjectStreamsAndCrossReferenceStream) {
     TPDFDocument Doc;
     ASSERT_EQ(Load(Doc, Fixture("objstm.pdf")), lrOkay);

@@ -105,6 +105,11 @@ const THostileCase cHostileCases[] = {
     // the font is stored in an object stream that is itself listed as stored inside itself, so
     // neither can be fetched and the page's text has no font
     {"objstm-self.pdf", exAnyText},
+    // an object stream whose first object, a kid of the page tree, has an offset of 25 digits
+    // (which overflowed while the header was read) or of 2^63 - 1 (which overflowed when added
+    // to /First); the font is the stream's second object
+    {"objstm-header-overflow.pdf", exText},
+    {"objstm-offset-huge.pdf", exText},
     // 257 MiB of content each: the text is read up to the decoding limit (the LZW bomb holds
     // only spaces)
     {"flate-bomb.pdf", exText},
