@@ -324,6 +324,7 @@ void TCliApp::ConvertPlanned(const std::vector<TPlannedFile>& Plan) {
         Runner.SetOutputFolder(UTF8ToUTF16(FCmd.OutputDir));
         Runner.SetOutputEncoding(FCmd.Encoding);
         Runner.SetOptions(FCmd.Records ? 2 : 0);
+        Runner.SetReadForms(FCmd.ReadForms);
         Runner.SetWorkers(WorkerCount());
         Runner.SetObserver(&Observer);
         TStdoutPageWriter StdoutWriter(FIO.Out);

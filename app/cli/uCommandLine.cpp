@@ -143,6 +143,8 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
             Cmd.ToStdout = true;
         } else if (Name == "--records") {
             Cmd.Records = true;
+        } else if (Name == "--no-forms") {
+            Cmd.ReadForms = false;
         } else if (Name == "--info") {
             Cmd.Info = true;
         } else if (Name == "--json") {
@@ -213,6 +215,10 @@ Options:
                          followed by a form feed, files in the order given
       --records          positioned records of the shown strings instead of
                          plain text
+      --no-forms         the page's own content only: leave out the text that
+                         form XObjects and annotations draw (placed pages,
+                         stamps, form field values, comments), which is read
+                         by default
       --info             convert nothing; for each file print its page count,
                          whether it is encrypted and whether it opens with the
                          given password

@@ -22,6 +22,9 @@ struct TCommandLine {
     std::string PasswordFile; // --password-file, empty when not given
     bool ToStdout = false;
     bool Records = false;
+    // Text of form XObjects and annotation appearances as well as the page content;
+    // --no-forms gives the page content alone.
+    bool ReadForms = true;
     bool Info = false;
     bool Json = false;
     bool Quiet = false;

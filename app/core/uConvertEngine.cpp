@@ -34,7 +34,13 @@ TPDFLibraryEngine::TPDFLibraryEngine(std::unique_ptr<TPDFLibrary> AOwnLibrary)
 TPDFLibraryEngine::~TPDFLibraryEngine() = default;
 
 std::unique_ptr<TConvertEngine> TPDFLibraryEngine::CreateWorker() {
-    return std::make_unique<TPDFLibraryEngine>(std::make_unique<TPDFLibrary>());
+    auto Library = std::make_unique<TPDFLibrary>();
+    Library->SetReadForms(FLibrary.ReadForms());
+    return std::make_unique<TPDFLibraryEngine>(std::move(Library));
+}
+
+void TPDFLibraryEngine::SetReadForms(bool Value) {
+    FLibrary.SetReadForms(Value);
 }
 
 TLoadResult TPDFLibraryEngine::LoadDocument(const std::u16string& FileName,

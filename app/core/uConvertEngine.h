@@ -65,6 +65,11 @@ public:
         BeginFile(FileName, Password);
     }
     virtual void EndFile() {}
+    // Whether a page's text also holds what its form XObjects and the normal appearances of
+    // its annotations draw (placed pages, stamps, form field values, comments), or the page's
+    // own content alone. Holds for the pages extracted after the call. An engine that cannot
+    // tell the two apart ignores it.
+    virtual void SetReadForms(bool /*Value*/) {}
     // A new engine of the same kind with state of its own, for a worker thread that extracts
     // pages while this one is used elsewhere; nullptr when the engine cannot make one (the
     // run then stays on one thread).
@@ -87,7 +92,9 @@ public:
     void BeginSharedFile(const std::u16string& FileName, const std::u16string& Password,
                          std::shared_ptr<TPDFSharedFontRecords> Fonts) override;
     void EndFile() override;
-    // Each worker gets a wrapper of its own: wrappers share nothing but read-only tables.
+    void SetReadForms(bool Value) override;
+    // Each worker gets a wrapper of its own: wrappers share nothing but read-only tables. It
+    // reads forms and annotations as this engine does.
     std::unique_ptr<TConvertEngine> CreateWorker() override;
     TPDFLibrary& Library() { return FLibrary; }
 

@@ -146,6 +146,7 @@ int64_t TConvertRunner::PagesInJob(const TJobList& Rows) {
 }
 
 TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
+    FEngine.SetReadForms(FReadForms);
     std::unique_ptr<TPageSource> Source;
     if (FWorkers > 1 && PagesInJob(Rows) > 1) {
         try {
@@ -153,6 +154,7 @@ TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
             for (int I = 0; I < FWorkers; ++I) {
                 std::unique_ptr<TConvertEngine> Worker = FEngine.CreateWorker();
                 if (!Worker) break;
+                Worker->SetReadForms(FReadForms);
                 Engines.push_back(std::move(Worker));
             }
             if (Engines.size() > 1)

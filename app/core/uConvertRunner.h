@@ -109,6 +109,12 @@ public:
     // converts on the caller's thread alone, as does an engine that makes no workers.
     int Workers() const { return FWorkers; }
     void SetWorkers(int Value) { FWorkers = Value < 1 ? 1 : Value; }
+    // Whether pages give the text of their form XObjects and annotation appearances too, as
+    // a reader sees the page (placed pages, stamps, form field values, comments); on unless
+    // switched off. The run hands it to its engine and to every worker it makes, so it holds
+    // for the whole run whatever the engine did before.
+    bool ReadForms() const { return FReadForms; }
+    void SetReadForms(bool Value) { FReadForms = Value; }
 
     // Converts every row in order. A row that fails (its file missing, its
     // folder or a page file not writable) is reported and the run goes on
@@ -138,6 +144,7 @@ private:
     TConvertObserver* FObserver = nullptr;
     TPageWriter* FPageWriter = nullptr;
     int FWorkers = 1;
+    bool FReadForms = true;
 };
 
 // The page file's bytes: the encoding's byte-order mark, then the text.

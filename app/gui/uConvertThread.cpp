@@ -14,11 +14,13 @@ TConvertThread::~TConvertThread() {
     wait();
 }
 
-void TConvertThread::SetJob(TJobList Rows, std::u16string OutputFolder, TOutputEncoding Encoding) {
+void TConvertThread::SetJob(TJobList Rows, std::u16string OutputFolder, TOutputEncoding Encoding,
+                            bool ReadForms) {
     if (isRunning()) return;
     FRows = std::move(Rows);
     FOutputFolder = std::move(OutputFolder);
     FEncoding = Encoding;
+    FReadForms = ReadForms;
     FTotalPages = TConvertRunner::PagesInJob(FRows);
 }
 
@@ -28,6 +30,7 @@ void TConvertThread::run() {
     TConvertRunner Runner(FEngine);
     Runner.SetOutputFolder(FOutputFolder);
     Runner.SetOutputEncoding(FEncoding);
+    Runner.SetReadForms(FReadForms);
     Runner.SetObserver(this);
     // Pages are extracted on one worker per processor; the pages are still written, and the
     // progress signals sent, in order from this thread.

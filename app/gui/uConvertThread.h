@@ -1,7 +1,8 @@
 // The conversion thread: runs the conversion core's runner on a worker
 // thread of its own and reports progress back as queued signals, so every
 // widget is touched on the user-interface thread only. The job (rows, folder,
-// encoding) is copied in before the start; the worker never reads a control.
+// encoding, forms choice) is copied in before the start; the worker never
+// reads a control.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,9 @@ public:
     explicit TConvertThread(TConvertEngine& AEngine, QObject* Parent = nullptr);
     ~TConvertThread() override;
 
-    // The run's data. Ignored while a run goes on.
-    void SetJob(TJobList Rows, std::u16string OutputFolder, TOutputEncoding Encoding);
+    // The run's data; ReadForms as TConvertRunner::SetReadForms. Ignored while a run goes on.
+    void SetJob(TJobList Rows, std::u16string OutputFolder, TOutputEncoding Encoding,
+                bool ReadForms = true);
     // Pages the job will convert, over all rows.
     int64_t TotalPages() const { return FTotalPages; }
     // What became of the last run; read it after finished().
@@ -50,6 +52,7 @@ private:
     TJobList FRows;
     std::u16string FOutputFolder;
     TOutputEncoding FEncoding = oeANSI;
+    bool FReadForms = true;
     int64_t FTotalPages = 0;
     int64_t FDone = 0; // worker thread only
     TRunSummary FSummary;

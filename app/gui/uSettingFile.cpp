@@ -23,6 +23,7 @@ constexpr char cRootName[] = "profile";
 constexpr char cSettingName[] = "Setting";
 constexpr char cOutputFolderName[] = "OutputFolder";
 constexpr char cOutFormatName[] = "OutFormat";
+constexpr char cReadFormsName[] = "ReadForms";
 constexpr char cLineEnd[] = "\r\n";
 
 bool ReadWholeFile(const QString& FileName, QByteArray& Bytes) {
@@ -166,11 +167,15 @@ TSettingValues ReadSettingFile(const QString& FileName) {
     Values.OutputFolder = QString::fromUtf8(Setting.child(cOutputFolderName).text().get());
     const pugi::xml_node Format = Setting.child(cOutFormatName);
     Values.OutFormat = Format ? PlainDecimal(Format.text().get(), -1) : -1;
+    // Anything but a plain 0 keeps the default: a damaged value must not
+    // silently drop text from the user's pages.
+    const pugi::xml_node Forms = Setting.child(cReadFormsName);
+    Values.ReadForms = !Forms || PlainDecimal(Forms.text().get(), 1) != 0;
     return Values;
 }
 
 bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
-                      QString* Error) {
+                      bool ReadForms, QString* Error) {
     pugi::xml_document Doc;
     bool Parsed = false;
     QByteArray Bytes;
@@ -195,6 +200,9 @@ bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int 
     pugi::xml_node Format = Setting.child(cOutFormatName);
     if (!Format) Format = Setting.append_child(cOutFormatName);
     Format.text().set(std::to_string(OutFormat).c_str());
+    pugi::xml_node Forms = Setting.child(cReadFormsName);
+    if (!Forms && !ReadForms) Forms = Setting.append_child(cReadFormsName);
+    if (Forms) Forms.text().set(ReadForms ? "1" : "0");
 
     const std::string Text = DocumentText(Doc);
     QDir().mkpath(QFileInfo(FileName).absolutePath());

@@ -1,8 +1,9 @@
-// The settings file "Setting.xml": the output folder and the index of the
-// chosen encoding. The file is small XML of a fixed shape (declaration,
-// "profile", "Setting", "OutputFolder", "OutFormat"; TAB indentation, CR LF
-// line ends, UTF-8). Rewriting keeps whatever else a user or an older version
-// put into it.
+// The settings file "Setting.xml": the output folder, the index of the
+// chosen encoding and whether forms and annotations are read. The file is
+// small XML of a fixed shape (declaration, "profile", "Setting",
+// "OutputFolder", "OutFormat", then "ReadForms" where it is written; TAB
+// indentation, CR LF line ends, UTF-8). Rewriting keeps whatever else a user
+// or an older version put into it.
 #pragma once
 
 #include <QString>
@@ -18,18 +19,32 @@ struct TSettingValues {
     QString OutputFolder;
     // "OutFormat" as a plain decimal; -1 when missing or not a number.
     int OutFormat = -1;
+    // "ReadForms": only the text "0" switches them off; a file without the
+    // element (one written before the setting existed) reads them.
+    bool ReadForms = true;
 };
 
-// Reads the two settings. A missing, unreadable or malformed file, or one
+// Reads the settings. A missing, unreadable or malformed file, or one
 // without a "Setting" element, gives Found false.
 TSettingValues ReadSettingFile(const QString& FileName);
 
-// Writes the two settings into FileName, keeping everything else of an
-// existing file (other elements, comments, its declaration). The file is
-// replaced in one step, so a failed write leaves the old one whole. Returns
-// false, with the reason in Error when given, when it cannot be written.
+// Writes the settings into FileName, keeping everything else of an existing
+// file (other elements, comments, its declaration). The file is replaced in
+// one step, so a failed write leaves the old one whole. Returns false, with
+// the reason in Error when given, when it cannot be written.
+//
+// "OutputFolder" and "OutFormat" are written every time. "ReadForms" is
+// appended after them when the forms are switched off, and kept up to date
+// once the file has it: a user who never unchecks the box keeps the seven
+// lines the file had before the setting existed.
 bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
-                      QString* Error = nullptr);
+                      bool ReadForms, QString* Error = nullptr);
+// The same with forms read (the default). Its own overload, not a defaulted
+// ReadForms, so that an Error pointer can never be taken for the flag.
+inline bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
+                             QString* Error = nullptr) {
+    return WriteSettingFile(FileName, OutputFolder, OutFormat, true, Error);
+}
 
 // Where the settings live: beside the executable when that folder is
 // writable (the program is then kept in a folder of the user's own),

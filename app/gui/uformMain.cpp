@@ -1,6 +1,7 @@
 #include "gui/uformMain.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
@@ -178,7 +179,9 @@ void TfrmMain::CreateMenus() {
 
 void TfrmMain::CreateControls() {
     auto* Client = new QWidget(this);
-    Client->setFixedSize(671, 531);
+    // One row below the encoding more than the classic layout, for the forms
+    // check box; every other control keeps its place.
+    Client->setFixedSize(671, 558);
     setCentralWidget(Client);
 
     pelToolbar = new TGradientPanel(Client);
@@ -246,6 +249,14 @@ void TfrmMain::CreateControls() {
     lbloutformat->setBuddy(cmbImgeformat);
     connect(cmbImgeformat, &QComboBox::currentIndexChanged, this, &TfrmMain::UpdateActions);
 
+    chkReadForms = new QCheckBox(QStringLiteral("Include form fields and annotations"), Client);
+    chkReadForms->setGeometry(111, 525, 354, 21);
+    chkReadForms->setToolTip(
+        QStringLiteral("Also convert the text that forms and annotations draw on a page: placed "
+                       "pages, stamps, filled-in form fields and comments.\nUnchecked: the "
+                       "page's own content only."));
+    chkReadForms->setChecked(true);
+
     RzBitBtn1 = new QPushButton(actConvert->icon(), actConvert->text(), Client);
     RzBitBtn1->setGeometry(507, 471, 138, 51);
     RzBitBtn1->setIconSize(QSize(32, 32));
@@ -286,6 +297,7 @@ void TfrmMain::LoadSetting(const QString& FileName) {
     const TSettingValues Values = ReadSettingFile(FileName);
     if (!Values.Found) return;
     edtFolder->setText(Values.OutputFolder);
+    chkReadForms->setChecked(Values.ReadForms);
     if (Values.OutFormat != -1)
         cmbImgeformat->setCurrentIndex(
             Values.OutFormat >= 0 && Values.OutFormat < cmbImgeformat->count() ? Values.OutFormat
@@ -295,7 +307,8 @@ void TfrmMain::LoadSetting(const QString& FileName) {
 void TfrmMain::SaveSetting(const QString& FileName) {
     QString Error;
     // The program is ending; there is nobody left to tell but the console.
-    if (!WriteSettingFile(FileName, edtFolder->text(), cmbImgeformat->currentIndex(), &Error))
+    if (!WriteSettingFile(FileName, edtFolder->text(), cmbImgeformat->currentIndex(),
+                          chkReadForms->isChecked(), &Error))
         qWarning("settings not saved to %s: %s", qUtf8Printable(FileName), qUtf8Printable(Error));
 }
 
@@ -433,7 +446,7 @@ void TfrmMain::actConvertExecute() {
     TOutputEncoding Encoding = oeANSI;
     if (!OutputEncodingOfIndex(cmbImgeformat->currentIndex(), Encoding)) return;
 
-    FCreateThread->SetJob(JobRows(), Folder.toStdU16String(), Encoding);
+    FCreateThread->SetJob(JobRows(), Folder.toStdU16String(), Encoding, chkReadForms->isChecked());
     FCurrentFile.clear();
     FDone = 0;
     if (!FAnimate) FAnimate = std::make_unique<TfrmAnimate>(this);

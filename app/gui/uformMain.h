@@ -1,8 +1,9 @@
-// The main window: the job list with its actions, the output folder and the
-// encoding, the toolbar and menus, and the conversion run with its busy
-// window. The list control is the job list's store; a run gets a copy of its
-// rows, the folder and the encoding when it starts and works on a thread of
-// its own while this window stays disabled.
+// The main window: the job list with its actions, the output folder, the
+// encoding and whether forms and annotations are read, the toolbar and menus,
+// and the conversion run with its busy window. The list control is the job
+// list's store; a run gets a copy of its rows, the folder, the encoding and
+// the forms choice when it starts and works on a thread of its own while this
+// window stays disabled.
 //
 // Widgets are created with their parent, which owns and deletes them (Qt's
 // ownership model); the few objects this window frees itself are held in
@@ -18,6 +19,7 @@
 #include "core/uJobList.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -77,6 +79,8 @@ public:
     QTreeWidget* listPdf = nullptr;
     QLineEdit* edtFolder = nullptr;
     QComboBox* cmbImgeformat = nullptr;
+    // Checked: pages give the text of their form XObjects and annotations too.
+    QCheckBox* chkReadForms = nullptr;
     QPushButton* RzBitBtn1 = nullptr; // Convert
 
     QAction* actAddPDF = nullptr;

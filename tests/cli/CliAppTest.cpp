@@ -165,6 +165,33 @@ TEST_F(CliAppTest, StdoutGivesPagesWithFormFeeds) {
     EXPECT_EQ(Lines(Err.Text()).back(), "2 files, 3 pages written");
 }
 
+TEST_F(CliAppTest, FormsAreReadUnlessNoForms) {
+    // The scripted engine starts with forms off, as the facade does: the tool switches them
+    // on, also for its workers, and --no-forms leaves them off.
+    const std::string A = Pdf("a.pdf", 2);
+    Engine.Docs[UTF8ToUTF16(A)].FormText = u" [stamp]";
+    Engine.MakesWorkers = true;
+    const std::string With = "Page 1 [stamp]\fPage 2 [stamp]\f", Without = "Page 1\fPage 2\f";
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Text;
+    } Cases[] = {
+        {{"--stdout", "-j", "1", A}, With},   {{"--stdout", "-j", "1", "--no-forms", A}, Without},
+        {{"--stdout", "-j", "2", A}, With},   {{"--no-forms", "--stdout", "-j", "2", A}, Without},
+        {{"--stdout", "--records", A}, With},
+    };
+    for (const TCase& C : Cases) {
+        TCapture CaseOut;
+        TCliIO IO;
+        IO.Out = CaseOut.File();
+        IO.Err = Err.File();
+        std::string Joined;
+        for (const std::string& Arg : C.Args) Joined += Arg + " ";
+        EXPECT_EQ(CliMain(C.Args, IO, &Engine), cExitOk) << Joined;
+        EXPECT_EQ(CaseOut.Text(), C.Text) << Joined;
+    }
+}
+
 TEST_F(CliAppTest, Info) {
     const std::string A = Pdf("a.pdf", 3);
     const std::string L = Locked("l.pdf", 2, u"pw");
@@ -248,6 +275,7 @@ TEST_F(CliAppTest, UsageErrors) {
         {"--password", "pw", "--password-file", "f", A},
         {"--password-file", (Scratch.Path() / "none.txt").string(), A},
         {"--quiet=yes", A},
+        {"--no-forms=yes", A},
     };
     for (const auto& Args : Cases) {
         std::string Joined;
@@ -280,6 +308,10 @@ TEST(CommandLine, OptionForms) {
     EXPECT_EQ(D.LastPage, 7);
     EXPECT_EQ(D.OutputDir, ".");
     EXPECT_EQ(D.Encoding, oeUTF8);
+    EXPECT_TRUE(D.ReadForms);
+    TCommandLine E;
+    ASSERT_TRUE(ParseCommandLine({"a.pdf", "--no-forms"}, E, Error));
+    EXPECT_FALSE(E.ReadForms);
 }
 
 TEST(Json, StringsAreAlwaysValid) {

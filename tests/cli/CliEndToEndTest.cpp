@@ -56,8 +56,9 @@ TEST(CliEndToEnd, UsageHelpAndVersion) {
     EXPECT_TRUE(Entries(Dir.Path()).empty());
     const TRun Help = RunTool(Dir, {"--help"});
     EXPECT_EQ(Help.Status, 0);
-    for (const char* Word : {"--output-dir", "--pages", "--encoding", "--password-file", "--stdout",
-                             "--records", "--info", "--json", "--quiet", "Exit status"})
+    for (const char* Word :
+         {"--output-dir", "--pages", "--encoding", "--password-file", "--stdout", "--records",
+          "--no-forms", "--info", "--json", "--quiet", "Exit status"})
         EXPECT_TRUE(Contains(Help.Out, Word)) << Word;
     const TRun Version = RunTool(Dir, {"--version"});
     EXPECT_EQ(Version.Status, 0);
@@ -216,6 +217,15 @@ TEST_F(CliWithEngine, Records) {
     EXPECT_EQ(Records.Status, 0) << Records.Err;
     EXPECT_TRUE(Contains(Records.Out, "First page"));
     EXPECT_NE(Records.Out, Plain.Out);
+}
+
+TEST_F(CliWithEngine, NoFormsKeepsThePageContent) {
+    // A document without forms or annotations reads the same with them switched off.
+    const TRun Default = RunTool(Dir, {"--stdout", cFixtures + "three-pages.pdf"});
+    const TRun NoForms = RunTool(Dir, {"--stdout", "--no-forms", cFixtures + "three-pages.pdf"});
+    EXPECT_EQ(NoForms.Status, 0) << NoForms.Err;
+    EXPECT_TRUE(Contains(NoForms.Out, "Second page"));
+    EXPECT_EQ(NoForms.Out, Default.Out);
 }
 
 // Pages extracted on several workers come out byte for byte as on one: every PDF fixture

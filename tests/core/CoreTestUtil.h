@@ -80,6 +80,9 @@ struct TFakeDoc {
     std::u16string UserPassword;
     std::u16string OwnerPassword = u"owner";
     bool Unreadable = false;
+    // What the document's forms and annotations add to each of its pages: given only by an
+    // engine told to read them.
+    std::u16string FormText{};
 };
 
 // An engine that knows documents by file name and answers as the real one
@@ -96,6 +99,8 @@ public:
     std::set<std::pair<std::u16string, int>> Raising;
     // CreateWorker makes copies of this engine (knowing the same documents) when set.
     bool MakesWorkers = false;
+    // Off at first, as in the facade. Workers do not inherit it: whoever makes one says.
+    bool ReadForms = false;
 
     Orvane::TLoadResult LoadDocument(const std::u16string& FileName,
                                      const std::u16string& Password) override {
@@ -128,11 +133,14 @@ public:
             R.Message = "wrong password";
         } else if (Page >= 1 && Page <= static_cast<int>(D->Pages.size())) {
             R.Text = D->Pages[static_cast<size_t>(Page - 1)];
+            if (ReadForms) R.Text += D->FormText;
         } else if (ExplainMissingPages) {
             R.Message = "page " + std::to_string(Page) + " is not in the page tree";
         }
         return R;
     }
+
+    void SetReadForms(bool Value) override { ReadForms = Value; }
 
     std::unique_ptr<Orvane::TConvertEngine> CreateWorker() override {
         if (!MakesWorkers) return nullptr;

@@ -72,6 +72,20 @@ TEST_F(LibraryEngineTest, MissingFileIsUnreadableWhateverCameBefore) {
     EXPECT_EQ(R.Message, "no such file");
 }
 
+TEST_F(LibraryEngineTest, WorkersReadFormsAsTheirEngineDoes) {
+    // The wrapper starts with page content only; the engine switches it, and a worker made
+    // afterwards follows.
+    EXPECT_FALSE(Library.ReadForms());
+    for (bool Read : {true, false}) {
+        Engine.SetReadForms(Read);
+        EXPECT_EQ(Library.ReadForms(), Read);
+        const std::unique_ptr<TConvertEngine> Worker = Engine.CreateWorker();
+        auto* LibraryWorker = dynamic_cast<TPDFLibraryEngine*>(Worker.get());
+        ASSERT_NE(LibraryWorker, nullptr);
+        EXPECT_EQ(LibraryWorker->Library().ReadForms(), Read);
+    }
+}
+
 // The tests that need an engine that reads documents.
 class LoadedEngineTest : public LibraryEngineTest {
 protected:

@@ -302,6 +302,38 @@ TEST_F(RunnerTest, PageWriterReplacesFoldersAndOptionsReachTheEngine) {
     EXPECT_EQ(Engine.OptionsSeen, (std::vector<int>{2, 2}));
 }
 
+TEST_F(RunnerTest, FormsAndAnnotationsAreReadUnlessSwitchedOff) {
+    // The engine starts with them off, as the facade does; the run's setting must reach the
+    // caller's engine and every worker, and a run that does not set it reads them, also after
+    // a run that switched them off on the same engine.
+    Engine.MakesWorkers = true;
+    const TJobRow Form = Row("form.pdf", 5);
+    Engine.Docs[Form.FileName].FormText = u" [field]";
+    enum TSet { sDefault, sOn, sOff };
+    struct TCase {
+        TSet Set;
+        int Workers;
+        bool Read;
+    } Cases[] = {
+        {sDefault, 1, true}, {sOff, 1, false}, {sDefault, 1, true}, {sOff, 3, false},
+        {sDefault, 3, true}, {sOff, 3, false}, {sOn, 3, true},      {sOn, 1, true},
+    };
+    int N = 0;
+    for (const TCase& C : Cases) {
+        TConvertRunner R(Engine);
+        const std::string Folder = "forms" + std::to_string(++N);
+        R.SetOutputFolder(UTF8ToUTF16((Scratch.Path() / Folder).string()));
+        R.SetWorkers(C.Workers);
+        if (C.Set != sDefault) R.SetReadForms(C.Set == sOn);
+        const TRunSummary S = R.CreatePDFDocument({Form});
+        ASSERT_EQ(S.PagesWritten, 5) << N;
+        for (int P = 1; P <= 5; ++P)
+            EXPECT_EQ(ReadBytes(Scratch.Path() / Folder / "form" / (std::to_string(P) + ".txt")),
+                      "\xEF\xBB\xBFPage " + std::to_string(P) + (C.Read ? " [field]" : ""))
+                << "case " << N << ", page " << P;
+    }
+}
+
 // The same job on worker threads and on the caller's thread alone must leave the same trace:
 // folders and page files, observer calls in their order, the summary, and what a page writer
 // receives, also when rows fail before, during and after their pages.

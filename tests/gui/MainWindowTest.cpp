@@ -8,6 +8,7 @@
 #include <set>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -479,6 +480,72 @@ TEST_F(MainWindow, SettingsAreReadOnShowAndWrittenOnDestroy) {
     Main->SetSettingFileName(SettingFile());
     Main.reset();
     EXPECT_EQ(ReadBytes(SettingFile().toStdString()), Before);
+}
+
+TEST_F(MainWindow, FormsCheckBoxDecidesTheNextConversion) {
+    // The engine starts with forms off, as the facade does; checked by default, the box turns
+    // them on for the run, on every worker.
+    const std::u16string A = Doc("alpha.pdf", 3);
+    Engine->Docs[A].FormText = u" [field]";
+    Engine->MakesWorkers = true;
+    const auto Out = Scratch.Path() / "out";
+    std::filesystem::create_directories(Out);
+    Show();
+    ASSERT_NE(Main->chkReadForms, nullptr);
+    EXPECT_TRUE(Main->chkReadForms->isChecked());
+    EXPECT_TRUE(Main->chkReadForms->isVisible());
+    Main->edtFolder->setText(QString::fromStdString(Out.string()));
+    Main->cmbImgeformat->setCurrentIndex(3); // UTF8
+    Main->SetRow(nullptr, Q(A), 3, QStringLiteral("All Pages"), QString());
+
+    const std::string Bom = "\xEF\xBB\xBF";
+    const struct {
+        bool Checked;
+        const char* Folder;
+        const char* Extra;
+    } Runs[] = {{true, "alpha", " [field]"}, {false, "alpha_1", ""}, {true, "alpha_2", " [field]"}};
+    for (const auto& R : Runs) {
+        Main->chkReadForms->setChecked(R.Checked);
+        QSignalSpy Finished(Main.get(), &TfrmMain::ConversionFinished);
+        Main->RzBitBtn1->click();
+        ASSERT_TRUE(Finished.wait(60000));
+        for (int P = 1; P <= 3; ++P)
+            EXPECT_EQ(ReadBytes(Out / R.Folder / (std::to_string(P) + ".txt")),
+                      Bom + "Page " + std::to_string(P) + R.Extra)
+                << R.Folder << " page " << P;
+    }
+    EXPECT_TRUE(Services.Messages.empty());
+}
+
+TEST_F(MainWindow, FormsChoiceGoesThroughTheSettingsFile) {
+    // A file from before the check box existed reads as checked, and leaves it alone.
+    const std::string Old = "<profile><Setting><OutputFolder>/data</OutputFolder>"
+                            "<OutFormat>1</OutFormat></Setting></profile>";
+    std::ofstream(SettingFile().toStdString(), std::ios::binary) << Old;
+    Show();
+    EXPECT_TRUE(Main->chkReadForms->isChecked());
+    Main.reset();
+    EXPECT_EQ(ReadBytes(SettingFile().toStdString()),
+              "<profile>\r\n\t<Setting>\r\n\t\t<OutputFolder>/data</OutputFolder>\r\n"
+              "\t\t<OutFormat>1</OutFormat>\r\n\t</Setting>\r\n</profile>\r\n");
+
+    // Unchecked, then checked again: each choice survives a restart.
+    for (bool Checked : {false, true, false}) {
+        Main = std::make_unique<TfrmMain>(std::make_unique<CoreTest::TFakeEngine>(), &Services);
+        Main->SetSettingFileName(SettingFile());
+        Show();
+        Main->chkReadForms->setChecked(Checked);
+        Main.reset();
+        EXPECT_EQ(Orvane::ReadSettingFile(SettingFile()).ReadForms, Checked);
+
+        Main = std::make_unique<TfrmMain>(std::make_unique<CoreTest::TFakeEngine>(), &Services);
+        Main->SetSettingFileName(SettingFile());
+        Show();
+        EXPECT_EQ(Main->chkReadForms->isChecked(), Checked);
+        // The other settings came back too.
+        EXPECT_EQ(Main->edtFolder->text(), QStringLiteral("/data"));
+        EXPECT_EQ(Main->cmbImgeformat->currentIndex(), 1);
+    }
 }
 
 TEST_F(MainWindow, MenusLinksAndAboutBox) {

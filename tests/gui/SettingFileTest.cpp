@@ -145,6 +145,73 @@ TEST(SettingFile, ReadingRules) {
     }
 }
 
+TEST(SettingFile, ReadFormsIsAddedWhenSwitchedOffAndKeptOnceThere) {
+    TScratchDir Dir;
+    const auto File = Dir.Path() / "Setting.xml";
+    const std::string Head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "<profile>\r\n"
+                             "\t<Setting>\r\n"
+                             "\t\t<OutputFolder>/o</OutputFolder>\r\n"
+                             "\t\t<OutFormat>3</OutFormat>\r\n";
+    const std::string Tail = "\t</Setting>\r\n"
+                             "</profile>\r\n";
+    // Left at the default, a new file has the seven lines it always had.
+    ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, true));
+    EXPECT_EQ(ReadBytes(File), Head + Tail);
+    EXPECT_TRUE(ReadSettingFile(Q(File)).ReadForms);
+
+    // Switched off: one more element after the others, which keep their lines.
+    ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, false));
+    EXPECT_EQ(ReadBytes(File), Head + "\t\t<ReadForms>0</ReadForms>\r\n" + Tail);
+    Orvane::TSettingValues Back = ReadSettingFile(Q(File));
+    EXPECT_FALSE(Back.ReadForms);
+    EXPECT_EQ(Back.OutputFolder, QStringLiteral("/o"));
+    EXPECT_EQ(Back.OutFormat, 3);
+
+    // Switched on again, the element stays and says so.
+    ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, true));
+    EXPECT_EQ(ReadBytes(File), Head + "\t\t<ReadForms>1</ReadForms>\r\n" + Tail);
+    EXPECT_TRUE(ReadSettingFile(Q(File)).ReadForms);
+
+    // An element a user moved stays where it is.
+    WriteText(File, "<profile><Setting><ReadForms>1</ReadForms><OutFormat>1</OutFormat>"
+                    "</Setting></profile>");
+    ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/p"), 2, false));
+    EXPECT_EQ(ReadBytes(File), "<profile>\r\n"
+                               "\t<Setting>\r\n"
+                               "\t\t<ReadForms>0</ReadForms>\r\n"
+                               "\t\t<OutFormat>2</OutFormat>\r\n"
+                               "\t\t<OutputFolder>/p</OutputFolder>\r\n"
+                               "\t</Setting>\r\n"
+                               "</profile>\r\n");
+}
+
+TEST(SettingFile, ReadFormsReadingRules) {
+    // Only a plain 0 switches the forms off; a file from before the setting, or a value
+    // nobody wrote, reads them.
+    const struct {
+        const char* Xml;
+        bool ReadForms;
+    } Cases[] = {
+        {"<profile><Setting><OutFormat>1</OutFormat></Setting></profile>", true},
+        {"<profile><Setting><ReadForms>0</ReadForms></Setting></profile>", false},
+        {"<profile><Setting><ReadForms>1</ReadForms></Setting></profile>", true},
+        {"<profile><Setting><ReadForms>false</ReadForms></Setting></profile>", true},
+        {"<profile><Setting><ReadForms> 0</ReadForms></Setting></profile>", true},
+        {"<profile><Setting><ReadForms></ReadForms></Setting></profile>", true},
+        {"<profile><Setting><X><ReadForms>0</ReadForms></X></Setting></profile>", true},
+        {"<profile><ReadForms>0</ReadForms></profile>", true},
+        {"not xml", true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Xml);
+        TScratchDir Dir;
+        const auto File = Dir.Path() / "Setting.xml";
+        WriteText(File, C.Xml);
+        EXPECT_EQ(ReadSettingFile(Q(File)).ReadForms, C.ReadForms);
+    }
+}
+
 TEST(SettingFile, DamagedFileIsReplacedAndUnwritablePlaceReported) {
     TScratchDir Dir;
     const auto File = Dir.Path() / "Setting.xml";
