@@ -226,6 +226,17 @@ TEST_F(CliWithEngine, NoFormsKeepsThePageContent) {
     EXPECT_EQ(NoForms.Status, 0) << NoForms.Err;
     EXPECT_TRUE(Contains(NoForms.Out, "Second page"));
     EXPECT_EQ(NoForms.Out, Default.Out);
+
+    // A page with forms and annotations: their text by default, the page's own without.
+    const std::string Forms = std::string(PDF_FIXTURES_DIR) + "/forms/forms-annotations.pdf";
+    const TRun WithForms = RunTool(Dir, {"--stdout", Forms});
+    const TRun Without = RunTool(Dir, {"--stdout", "--no-forms", Forms});
+    EXPECT_EQ(WithForms.Status, 0) << WithForms.Err;
+    EXPECT_TRUE(Contains(WithForms.Out, "Form text")) << WithForms.Out;
+    EXPECT_TRUE(Contains(WithForms.Out, "Field value")) << WithForms.Out;
+    EXPECT_TRUE(Contains(Without.Out, "Page text")) << Without.Out;
+    EXPECT_FALSE(Contains(Without.Out, "Form text")) << Without.Out;
+    EXPECT_FALSE(Contains(Without.Out, "Field value")) << Without.Out;
 }
 
 // Pages extracted on several workers come out byte for byte as on one: every PDF fixture
