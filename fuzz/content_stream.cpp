@@ -4,10 +4,10 @@
 #include <map>
 
 #include "FuzzCommon.h"
-#include "fonts/OrvanePDFLibraryFontRasterizer.h"
-#include "syntax/OrvanePDFLibraryErrors.h"
-#include "syntax/OrvanePDFLibraryStructure.h"
-#include "text/OrvanePDFLibraryExtractor.h"
+#include "fonts/FontCollection.h"
+#include "syntax/Errors.h"
+#include "syntax/Objects.h"
+#include "text/TextExtractor.h"
 
 using namespace Orvane;
 

@@ -1,8 +1,8 @@
 // The whole-document loader and the page count it reports. Load never raises; everything
 // after it must hold on whatever document it left behind.
 #include "FuzzCommon.h"
-#include "facade/OrvanePDFLibraryDocument.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "facade/DocumentLoader.h"
+#include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
 

@@ -1,8 +1,8 @@
 // ASCII85 and, since it shares the text-filter shape, ASCIIHex.
 #include "FuzzCommon.h"
-#include "filters/OrvanePDFLibraryAscii85.h"
-#include "filters/OrvanePDFLibraryFilters.h"
-#include "syntax/OrvanePDFLibraryErrors.h"
+#include "filters/Ascii85.h"
+#include "filters/Filters.h"
+#include "syntax/Errors.h"
 
 using namespace Orvane;
 

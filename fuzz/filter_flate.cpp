@@ -1,8 +1,8 @@
 // Flate with and without predictors. The first four bytes choose the predictor parameters so the
 // fuzzer reaches the PNG and TIFF paths with odd column and component counts.
 #include "FuzzCommon.h"
-#include "filters/OrvanePDFLibraryFilters.h"
-#include "syntax/OrvanePDFLibraryErrors.h"
+#include "filters/Filters.h"
+#include "syntax/Errors.h"
 
 using namespace Orvane;
 

@@ -1,7 +1,7 @@
 // LZW in both code-width conventions, with a predictor chosen by the first byte.
 #include "FuzzCommon.h"
-#include "filters/OrvanePDFLibraryLZW.h"
-#include "syntax/OrvanePDFLibraryErrors.h"
+#include "filters/LZW.h"
+#include "syntax/Errors.h"
 
 using namespace Orvane;
 

@@ -1,9 +1,9 @@
 // Compact font programs, bare and inside an OpenType wrapper (the reader tells them apart).
 #include "FuzzCommon.h"
-#include "fonts/OrvanePDFLibraryCFF.h"
-#include "fonts/OrvanePDFLibraryType1.h"
-#include "syntax/OrvanePDFLibraryErrors.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "fonts/CFF.h"
+#include "fonts/FontPrograms.h"
+#include "syntax/Errors.h"
+#include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
 

@@ -1,7 +1,7 @@
 // TrueType and OpenType tables, and the widths read from them.
 #include "FuzzCommon.h"
-#include "fonts/OrvanePDFLibraryTrueTypeParser.h"
-#include "syntax/OrvanePDFLibraryErrors.h"
+#include "fonts/TrueTypeParser.h"
+#include "syntax/Errors.h"
 
 using namespace Orvane;
 

@@ -1,9 +1,9 @@
 // Type 1 programs: as PFB segments, and as a FontFile stream split by lengths taken from the
 // first bytes; then the font dictionary and the encrypted portion.
 #include "FuzzCommon.h"
-#include "fonts/OrvanePDFLibraryType1.h"
-#include "syntax/OrvanePDFLibraryErrors.h"
-#include "syntax/OrvanePDFLibraryStructure.h"
+#include "fonts/FontPrograms.h"
+#include "syntax/Errors.h"
+#include "syntax/Objects.h"
 
 using namespace Orvane;
 

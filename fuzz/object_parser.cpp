@@ -1,7 +1,7 @@
 // The object parser. Its entry points promise never to raise, so no exception is caught here: one
 // escaping is a finding.
 #include "FuzzCommon.h"
-#include "syntax/OrvanePDFLibraryStructure.h"
+#include "syntax/Objects.h"
 
 using namespace Orvane;
 

@@ -2,8 +2,8 @@
 // forms and annotations read, a password, and both option sets. It returns codes, so nothing
 // is caught.
 #include "FuzzCommon.h"
-#include "direct/OrvanePDFLibraryPageText.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "direct/PageText.h"
+#include "syntax/ListsAndStreams.h"
 #include "text/ExtractionOptions.h"
 
 using namespace Orvane;

@@ -1,6 +1,6 @@
 // The ToUnicode CMap parser, which promises never to raise.
 #include "FuzzCommon.h"
-#include "fonts/OrvanePDFLibraryCMap.h"
+#include "fonts/CMap.h"
 
 using namespace Orvane;
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "FuzzCommon.h"
-#include "direct/OrvanePDFLibrarySmartAccess.h"
-#include "syntax/OrvanePDFLibraryErrors.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "direct/DirectReader.h"
+#include "syntax/Errors.h"
+#include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "FuzzCommon.h"
-#include "direct/OrvanePDFLibrarySmartAccess.h"
+#include "direct/DirectReader.h"
 #include "direct/XRefRebuild.h"
-#include "syntax/OrvanePDFLibraryErrors.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "syntax/Errors.h"
+#include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
 

@@ -6,9 +6,9 @@
 #include <malloc.h>
 #endif
 
-#include "cli/uCliApp.h"
-#include "cli/uPasswordPrompt.h"
-#include "core/uHeapPages.h"
+#include "cli/CliApp.h"
+#include "cli/PasswordPrompt.h"
+#include "core/HeapPages.h"
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)

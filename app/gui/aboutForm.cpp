@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "gui/uGuiLook.h"
-#include "gui/uGuiServices.h"
-#include "gui/uProductInfo.h"
+#include "gui/GuiLook.h"
+#include "gui/GuiServices.h"
+#include "gui/ProductInfo.h"
 
 namespace Orvane {
 

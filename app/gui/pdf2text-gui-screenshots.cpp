@@ -11,15 +11,15 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "core/uConvertEngine.h"
+#include "core/ConvertEngine.h"
 #include "gui/aboutForm.h"
-#include "gui/uGuiLook.h"
-#include "gui/uGuiServices.h"
-#include "gui/uPagerange.h"
-#include "gui/uProductInfo.h"
-#include "gui/uformAnimate.h"
-#include "gui/uformMain.h"
-#include "gui/uformPassword.h"
+#include "gui/GuiLook.h"
+#include "gui/GuiServices.h"
+#include "gui/PageRangeDialog.h"
+#include "gui/ProductInfo.h"
+#include "gui/BusyWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/PasswordDialog.h"
 
 namespace {
 

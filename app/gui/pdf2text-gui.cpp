@@ -1,9 +1,9 @@
 // Program start of the desktop program.
 #include <QApplication>
 
-#include "gui/uGuiLook.h"
-#include "gui/uProductInfo.h"
-#include "gui/uformMain.h"
+#include "gui/GuiLook.h"
+#include "gui/ProductInfo.h"
+#include "gui/MainWindow.h"
 
 int main(int argc, char** argv) {
     QApplication App(argc, argv);

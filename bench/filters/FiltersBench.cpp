@@ -19,10 +19,10 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include "filters/OrvanePDFLibraryAscii85.h"
-#include "filters/OrvanePDFLibraryFilters.h"
-#include "filters/OrvanePDFLibraryLZW.h"
-#include "syntax/OrvanePDFLibraryStructure.h"
+#include "filters/Ascii85.h"
+#include "filters/Filters.h"
+#include "filters/LZW.h"
+#include "syntax/Objects.h"
 
 using namespace Orvane;
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "facade/OrvanePDFLibrary0911.h"
+#include "facade/EngineFacade.h"
 
 using namespace Orvane;
 

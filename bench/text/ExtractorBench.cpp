@@ -1,7 +1,7 @@
 // Throughput of the content-stream interpreter over large synthetic pages:
 // the extractor reads every byte of every page, so its speed per megabyte
 // bounds the converter's.
-#include "text/OrvanePDFLibraryExtractor.h"
+#include "text/TextExtractor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "syntax/DecimalReader.h"
-#include "syntax/OrvanePDFLibraryLimits.h"
+#include "syntax/Limits.h"
 
 namespace Orvane {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "syntax/ListsAndStreams.h"
 
 namespace Orvane {
 

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <queue>
 
-#include "fonts/data/OrvanePDFLibraryFontData.h"
+#include "fonts/data/FontData.h"
 #include "syntax/DecimalReader.h"
-#include "syntax/OrvanePDFLibraryLimits.h"
+#include "syntax/Limits.h"
 
 namespace Orvane {
 

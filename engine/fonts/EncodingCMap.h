@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fonts/OrvanePDFLibraryCMap.h"
+#include "fonts/CMap.h"
 
 namespace Orvane {
 

@@ -5,7 +5,7 @@
 
 #include <stringprep.h>
 
-#include "security/OrvanePDFLibraryCipher.h"
+#include "security/Cipher.h"
 
 namespace Orvane {
 

@@ -2,9 +2,9 @@
 // writes where, its JSON, its exit statuses and its password handling.
 #include <gtest/gtest.h>
 
-#include "cli/uCliApp.h"
-#include "cli/uCommandLine.h"
-#include "cli/uJsonWriter.h"
+#include "cli/CliApp.h"
+#include "cli/CommandLine.h"
+#include "cli/JsonWriter.h"
 #include "core/CoreTestUtil.h"
 
 using namespace Orvane;

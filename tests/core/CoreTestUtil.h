@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/uConvertEngine.h"
-#include "core/uOutputEncoding.h"
+#include "core/ConvertEngine.h"
+#include "core/OutputEncoding.h"
 
 namespace CoreTest {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreTestUtil.h"
-#include "core/uConvertRunner.h"
+#include "core/ConvertRunner.h"
 
 using namespace Orvane;
 using namespace CoreTest;

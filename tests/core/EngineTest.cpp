@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreTestUtil.h"
-#include "facade/uPDFLib.h"
+#include "facade/AppLibrary.h"
 
 using namespace Orvane;
 using namespace CoreTest;

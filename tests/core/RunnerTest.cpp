@@ -5,7 +5,7 @@
 #include <map>
 
 #include "CoreTestUtil.h"
-#include "core/uConvertRunner.h"
+#include "core/ConvertRunner.h"
 
 using namespace Orvane;
 using namespace CoreTest;

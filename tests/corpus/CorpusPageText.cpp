@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "direct/OrvanePDFLibraryPageText.h"
-#include "direct/OrvanePDFLibrarySmartAccessInfo.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "direct/PageText.h"
+#include "direct/DirectInfo.h"
+#include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
 

@@ -1,7 +1,7 @@
 // The page-level document of the direct-access reader: finding page n in flat, nested,
 // miscounted and looping page trees, joining content streams, inherited resources, the
 // extraction options, and content decryption with the key of the reference that names it.
-#include "direct/OrvanePDFLibrarySmartAccessDocument.h"
+#include "direct/DirectDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "direct/PDFFixture.h"
-#include "syntax/OrvanePDFLibraryLimits.h"
+#include "syntax/Limits.h"
 
 using namespace Orvane;
 using PDFFixture::TBuilder;

@@ -1,7 +1,7 @@
 // Document information of the direct-access reader: which encryption dictionaries are
 // accepted and with what parameters, where the file identifier comes from, password checks
 // on real encrypted files of every revision, and the document basics.
-#include "direct/OrvanePDFLibrarySmartAccessInfo.h"
+#include "direct/DirectInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "syntax/ListsAndStreams.h"
 
 namespace PDFFixture {
 

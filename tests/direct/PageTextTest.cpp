@@ -1,7 +1,7 @@
 // One page's text straight from a file: every revision of the standard security handler with
 // user, owner and wrong passwords; fonts of encrypted files; and the result codes of the
 // ways a file or page can fail.
-#include "direct/OrvanePDFLibraryPageText.h"
+#include "direct/PageText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "direct/PDFFixture.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
 using PDFFixture::TBuilder;

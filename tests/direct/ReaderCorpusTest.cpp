@@ -2,7 +2,7 @@
 // skipped when it is absent). Every file with intact cross-reference data must open, and
 // where qpdf reads a file without complaint, the reader must find every object where qpdf
 // finds it and fetch it.
-#include "direct/OrvanePDFLibrarySmartAccess.h"
+#include "direct/DirectReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The direct-access reader: header check, opening and refusals, recording of entries across
 // incremental updates and hybrid files, numbering repair, object fetch (plain objects, stream
 // extents, object streams), the object cache, and what hostile files cannot make it do.
-#include "direct/OrvanePDFLibrarySmartAccess.h"
+#include "direct/DirectReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Cross-reference sections: where the chain starts, how classic tables and streams are read,
 // the order in which entries and trailers are reported, and the termination of hostile chains.
-#include "direct/OrvanePDFLibraryXRef.h"
+#include "direct/XRefReader.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "direct/PDFFixture.h"
-#include "syntax/OrvanePDFLibraryLimits.h"
+#include "syntax/Limits.h"
 
 using namespace Orvane;
 using PDFFixture::Entry;

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "direct/OrvanePDFLibraryPageText.h"
-#include "direct/OrvanePDFLibrarySmartAccess.h"
+#include "direct/PageText.h"
+#include "direct/DirectReader.h"
 #include "direct/PDFFixture.h"
-#include "facade/OrvanePDFLibraryDocument.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "facade/DocumentLoader.h"
+#include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
 using PDFFixture::TBuilder;

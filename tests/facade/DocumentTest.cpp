@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
-#include "facade/OrvanePDFLibraryDocument.h"
+#include "facade/DocumentLoader.h"
 #include "direct/XRefRebuild.h"
-#include "syntax/OrvanePDFLibraryLimits.h"
+#include "syntax/Limits.h"
 
 using namespace Orvane;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "facade/OrvanePDFLibraryDocument.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "facade/DocumentLoader.h"
+#include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
 

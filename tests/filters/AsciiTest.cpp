@@ -1,6 +1,6 @@
 // ASCII85 and ASCIIHex decoding.
-#include "filters/OrvanePDFLibraryAscii85.h"
-#include "filters/OrvanePDFLibraryFilters.h"
+#include "filters/Ascii85.h"
+#include "filters/Filters.h"
 
 #include "FilterTestUtil.h"
 

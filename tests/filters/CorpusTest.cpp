@@ -6,7 +6,7 @@
 // streams it can fully decode decoded. Every stream whose filters are all
 // ours, and that qpdf decoded, must decode to the same bytes here.
 // Skipped when the shared corpus or qpdf is not there.
-#include "filters/OrvanePDFLibraryFilters.h"
+#include "filters/Filters.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "syntax/OrvanePDFLibraryStructure.h"
+#include "syntax/Objects.h"
 
 namespace Orvane::Test {
 

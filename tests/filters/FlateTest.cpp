@@ -1,5 +1,5 @@
 // Flate decoding and the predictor stage.
-#include "filters/OrvanePDFLibraryFilters.h"
+#include "filters/Filters.h"
 
 #include <vector>
 

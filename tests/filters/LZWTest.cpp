@@ -1,5 +1,5 @@
 // LZW decoding.
-#include "filters/OrvanePDFLibraryLZW.h"
+#include "filters/LZW.h"
 
 #include <unordered_map>
 #include <vector>

@@ -1,7 +1,7 @@
 // TPDFStream::GetDecodedStream: the filter chain, its parameters and the
 // decoded-size cap.
-#include "filters/OrvanePDFLibraryFilters.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "filters/Filters.h"
+#include "syntax/ListsAndStreams.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 // Compact (CFF) font programs: glyph names from charsets, built-in encodings, CID-keyed fonts,
 // the OpenType wrapper, and damaged programs that must fail cleanly.
-#include "fonts/OrvanePDFLibraryCFF.h"
-#include "fonts/OrvanePDFLibraryType1.h"
+#include "fonts/CFF.h"
+#include "fonts/FontPrograms.h"
 #include "fonts/data/fontprogTables.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Stored and predefined CMaps, splitting and mapping of composite-font codes, ToUnicode parsing.
-#include "fonts/OrvanePDFLibraryCMap.h"
+#include "fonts/CMap.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "fonts/FontTableReference.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
 

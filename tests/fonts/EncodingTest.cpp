@@ -1,10 +1,10 @@
 // Base encodings, Differences and the standard font tables.
-#include "fonts/OrvanePDFLibraryEncoding.h"
+#include "fonts/Encoding.h"
 
 #include <gtest/gtest.h>
 
 #include "fonts/FontTableReference.h"
-#include "syntax/OrvanePDFLibraryStructure.h"
+#include "syntax/Objects.h"
 
 using namespace Orvane;
 

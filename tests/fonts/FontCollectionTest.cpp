@@ -1,7 +1,7 @@
 // The font collection: code-to-text mapping of simple and composite fonts, widths, embedded
 // programs, installed-font widths, the decrypt callbacks and the cache, over small font
 // dictionaries written as PDF source text.
-#include "fonts/OrvanePDFLibraryFontRasterizer.h"
+#include "fonts/FontCollection.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "FontProgBuilders.h"
-#include "fonts/OrvanePDFLibrarySystemFonts.h"
+#include "fonts/SystemFonts.h"
 
 using namespace Orvane;
 using namespace FontProgBuilders;

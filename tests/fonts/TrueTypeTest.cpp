@@ -1,6 +1,6 @@
 // TrueType data: the table directory, post glyph names of every version, widths scaled to
 // 1000 units per em, widths by glyph name, and data that ends early.
-#include "fonts/OrvanePDFLibraryTrueTypeParser.h"
+#include "fonts/TrueTypeParser.h"
 #include "fonts/data/fontprogTables.h"
 
 #include <gtest/gtest.h>

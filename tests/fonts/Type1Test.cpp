@@ -1,7 +1,7 @@
 // Type 1 programs: splitting them (FontFile lengths, PFB segments), the built-in encoding read
 // from the clear text, and the encrypted portion.
-#include "fonts/OrvanePDFLibraryType1.h"
-#include "fonts/OrvanePDFLibraryEncoding.h"
+#include "fonts/FontPrograms.h"
+#include "fonts/Encoding.h"
 
 #include <gtest/gtest.h>
 

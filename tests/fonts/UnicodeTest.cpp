@@ -1,5 +1,5 @@
 // The glyph list: lookups, display texts and the layout of the built-in block.
-#include "fonts/OrvanePDFLibraryUnicode.h"
+#include "fonts/GlyphList.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "fonts/FontTableReference.h"
-#include "fonts/OrvanePDFLibraryEncoding.h"
+#include "fonts/Encoding.h"
 
 using namespace Orvane;
 

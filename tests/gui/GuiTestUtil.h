@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "gui/uGuiServices.h"
+#include "gui/GuiServices.h"
 
 namespace GuiTest {
 

@@ -29,12 +29,12 @@
 #include "core/CoreTestUtil.h"
 #include "gui/GuiTestUtil.h"
 #include "gui/aboutForm.h"
-#include "gui/uPagerange.h"
-#include "gui/uProductInfo.h"
-#include "gui/uSettingFile.h"
-#include "gui/uformAnimate.h"
-#include "gui/uformMain.h"
-#include "gui/uformPassword.h"
+#include "gui/PageRangeDialog.h"
+#include "gui/ProductInfo.h"
+#include "gui/SettingFile.h"
+#include "gui/BusyWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/PasswordDialog.h"
 
 namespace {
 

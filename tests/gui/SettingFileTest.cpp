@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "core/CoreTestUtil.h"
-#include "gui/uProductInfo.h"
-#include "gui/uSettingFile.h"
+#include "gui/ProductInfo.h"
+#include "gui/SettingFile.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "direct/OrvanePDFLibraryPageText.h"
-#include "facade/OrvanePDFLibraryDocument.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "direct/PageText.h"
+#include "facade/DocumentLoader.h"
+#include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
 

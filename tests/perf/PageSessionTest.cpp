@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "direct/PDFFixture.h"
-#include "facade/OrvanePDFLibrary0911.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "facade/EngineFacade.h"
+#include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
 

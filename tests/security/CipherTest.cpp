@@ -1,7 +1,7 @@
 // The nettle wrapper against published test vectors: a wrong context type or
 // a swapped argument in the wrapper shows up here before it turns into a
 // refused password somewhere else.
-#include "security/OrvanePDFLibraryCipher.h"
+#include "security/Cipher.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // tests/fixtures/security/README.md): every revision must accept exactly its
 // user and owner passwords and then give back the plain text of a string,
 // the content stream and the metadata stream.
-#include "security/OrvanePDFLibrarySecurity.h"
+#include "security/SecurityHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "syntax/OrvanePDFLibraryBuffer.h"
+#include "syntax/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 

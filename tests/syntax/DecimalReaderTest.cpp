@@ -9,7 +9,7 @@
 #include <string>
 
 #include "syntax/DecimalReader.h"
-#include "syntax/OrvanePDFLibraryStructure.h"
+#include "syntax/Objects.h"
 
 using namespace Orvane;
 

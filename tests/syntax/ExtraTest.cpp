@@ -1,4 +1,4 @@
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "syntax/ListsAndStreams.h"
 
 #include <gtest/gtest.h>
 

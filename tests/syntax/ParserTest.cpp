@@ -1,6 +1,6 @@
 // The object parser: every rule that decides what a byte sequence becomes,
 // and the guarantee that malformed input never raises or reads out of bounds.
-#include "syntax/OrvanePDFLibraryStructure.h"
+#include "syntax/Objects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // PDF objects and their owner: lookups, output text, ownership and removal,
 // and the PDF text-string conversions.
-#include "syntax/OrvanePDFLibraryStructure.h"
-#include "syntax/OrvanePDFLibraryExtra.h"
+#include "syntax/Objects.h"
+#include "syntax/ListsAndStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Text extraction from page content: tokens, operators, spacing rules,
 // clean-up and option-2 records, over a small page whose fonts are built
 // from PDF source text.
-#include "text/OrvanePDFLibraryExtractor.h"
+#include "text/TextExtractor.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Sources: poppler-data 0.4.12-1 (cMap/Adobe-{GB1,CNS1,Japan1,Korea1}/*, the CMapType 1 resources; Adobe-Japan1-UCS2).
 // See engine/fonts/data/README.md for how to regenerate, NOTICE for the licences.
 
-#include "fonts/data/OrvanePDFLibraryFontData.h"
+#include "fonts/data/FontData.h"
 
 namespace Orvane::FontData {
 

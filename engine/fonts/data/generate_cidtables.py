@@ -2,9 +2,9 @@
 """Generates the CID-to-Unicode tables of the Chinese and Korean character collections.
 
 Writes, next to this script:
-  OrvanePDFLibraryCIDData.cpp  predefined CMaps 11106 (Adobe-GB1), 11107 (Adobe-CNS1) and
-                               11108 (Adobe-Korea1): CID -> UTF-16BE, zlib blocks in the
-                               stored-CMap layout of OrvanePDFLibraryCMapData.cpp
+  CIDData.cpp  predefined CMaps 11106 (Adobe-GB1), 11107 (Adobe-CNS1) and
+               11108 (Adobe-Korea1): CID -> UTF-16BE, zlib blocks in the
+               stored-CMap layout of CMapData.cpp
 
 Source (read only while generating; no build dependency):
   poppler-data  /usr/share/poppler/cMap/Adobe-{GB1,CNS1,Korea1}/Adobe-*-UCS2
@@ -50,10 +50,10 @@ def main():
                          ident, collection, len(data),
                          ", ".join("(%d, %d, %d)" % s for s in layout)) +
                      byte_array("cCMap%d" % ident, packed))
-    write(os.path.join(args.out, "OrvanePDFLibraryCIDData.cpp"),
+    write(os.path.join(args.out, "CIDData.cpp"),
           HEADER.format(sources="poppler-data " + version + " (Adobe-GB1-UCS2, Adobe-CNS1-UCS2, "
                         "Adobe-Korea1-UCS2)") +
-          '\n#include "fonts/data/OrvanePDFLibraryFontData.h"\n\nnamespace Orvane::FontData {\n\n' +
+          '\n#include "fonts/data/FontData.h"\n\nnamespace Orvane::FontData {\n\n' +
           "\n\n".join(parts) + "\n\n} // namespace Orvane::FontData\n")
     print("source poppler-data %s" % version)
 

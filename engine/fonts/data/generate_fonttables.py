@@ -2,9 +2,9 @@
 """Generates the engine's built-in font tables from Debian-packaged sources.
 
 Writes, next to this script:
-  OrvanePDFLibraryGlyphListData.cpp     glyph list block (zlib), resource 15902
-  OrvanePDFLibraryStandardFontData.cpp  Latin glyph table (codes + widths), Symbol table
-  OrvanePDFLibraryCMapData.cpp          predefined CMaps 11101, 11102, 11103, 11105 (zlib)
+  GlyphListData.cpp     glyph list block (zlib), resource 15902
+  StandardFontData.cpp  Latin glyph table (codes + widths), Symbol table
+  CMapData.cpp          predefined CMaps 11101, 11102, 11103, 11105 (zlib)
 
 Sources (read only while generating; none of them is a build dependency):
   python3-fonttools  fontTools/agl.py             Adobe Glyph List 2.0 text (_aglText)
@@ -338,10 +338,10 @@ def main():
     block = glyph_list_block(agl)
     packed = zlib.compress(block, 9)
     check(zlib.decompress(packed) == block, "glyph list round trip")
-    write(os.path.join(args.out, "OrvanePDFLibraryGlyphListData.cpp"),
+    write(os.path.join(args.out, "GlyphListData.cpp"),
           HEADER.format(sources="python3-fonttools " + versions["fonttools"] +
                         " (Adobe Glyph List 2.0, 4281 names)") +
-          '\n#include "fonts/data/OrvanePDFLibraryFontData.h"\n\nnamespace Orvane::FontData {\n\n'
+          '\n#include "fonts/data/FontData.h"\n\nnamespace Orvane::FontData {\n\n'
           "// Glyph list: %d bytes inflated.\n" % len(block) +
           byte_array("cGlyphListBlock", packed) + "\n\n} // namespace Orvane::FontData\n")
 
@@ -377,12 +377,12 @@ def main():
         check(n in agl, "Symbol name %s not in the glyph list" % n)
         symbol_rows.append("    {%d, %s, 0x%04X, %d}," % (c, c_string(n), agl[n], w))
 
-    write(os.path.join(args.out, "OrvanePDFLibraryStandardFontData.cpp"),
+    write(os.path.join(args.out, "StandardFontData.cpp"),
           HEADER.format(sources="python3-pdfminer " + versions["pdfminer"] +
                         " (Latin character set, standard rows only), ruby-prawn " +
                         versions["prawn"] + " (Adobe Core14 AFM widths), python3-fonttools " +
                         versions["fonttools"] + " (glyph list values)") +
-          '\n#include "fonts/data/OrvanePDFLibraryFontData.h"\n\nnamespace Orvane::FontData {\n\n'
+          '\n#include "fonts/data/FontData.h"\n\nnamespace Orvane::FontData {\n\n'
           "// name, StandardEncoding, MacRomanEncoding, WinAnsiEncoding, PDFDocEncoding (-1: none),\n"
           "// widths in " + ", ".join(LATIN_FONTS) + ".\n"
           "extern const TPDFLatinGlyph cLatinGlyphs[] = {\n" + "\n".join(rows) + "\n};\n"
@@ -420,11 +420,11 @@ def main():
         parts.append("// %d: %d bytes inflated; sections (input size, target size, count): %s.\n" % (
             ident, len(data), ", ".join("(%d, %d, %d)" % s for s in layout)) +
             byte_array("cCMap%d" % ident, packed))
-    write(os.path.join(args.out, "OrvanePDFLibraryCMapData.cpp"),
+    write(os.path.join(args.out, "CMapData.cpp"),
           HEADER.format(sources="poppler-data " + versions["poppler-data"] +
                         " (Adobe-Japan1-UCS2 for CIDs 0..15443, 90msp-RKSJ-H, 90ms-RKSJ-H), "
                         "iconv CP936 of " + os.confstr("CS_GNU_LIBC_VERSION")) +
-          '\n#include "fonts/data/OrvanePDFLibraryFontData.h"\n\nnamespace Orvane::FontData {\n\n' +
+          '\n#include "fonts/data/FontData.h"\n\nnamespace Orvane::FontData {\n\n' +
           "\n\n".join(parts) + "\n\n} // namespace Orvane::FontData\n")
 
     for k, v in versions.items():

@@ -6,7 +6,7 @@ Writes, next to this script:
   PredefinedCMapData.cpp  every code-to-CID CMap (CMapType 1) of Adobe-GB1, Adobe-CNS1,
                           Adobe-Japan1 and Adobe-Korea1, one zlib block each (layout below),
                           and block 11109: Adobe-Japan1 CIDs 15444 and up -> UTF-16BE, in the
-                          stored-CMap layout of OrvanePDFLibraryCMapData.cpp
+                          stored-CMap layout of CMapData.cpp
 
 A vertical CMap is left out when its horizontal twin is there: for text it maps as the twin
 does (its own ranges only pick vertical glyph forms).
@@ -302,7 +302,7 @@ def main():
     write(os.path.join(args.out, "PredefinedCMapData.cpp"),
           HEADER.format(sources="poppler-data " + version + " (cMap/Adobe-{GB1,CNS1,Japan1,"
                         "Korea1}/*, the CMapType 1 resources; Adobe-Japan1-UCS2)") +
-          '\n#include "fonts/data/OrvanePDFLibraryFontData.h"\n\nnamespace Orvane::FontData {\n\n'
+          '\n#include "fonts/data/FontData.h"\n\nnamespace Orvane::FontData {\n\n'
           "namespace {\n\n" + "\n\n".join(arrays) + "\n\n} // namespace\n\n"
           "// %d CMaps, %d bytes inflated, %d compressed.\n" % (len(names), inflated,
                                                                 packed_total) +

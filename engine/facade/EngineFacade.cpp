@@ -1,0 +1,219 @@
+#include "facade/EngineFacade.h"
+
+#include "direct/PageSession.h"
+#include "direct/PageText.h"
+#include "facade/DocumentLoader.h"
+#include "syntax/ListsAndStreams.h"
+
+namespace Orvane {
+
+namespace {
+
+constexpr int cIDBase = 0x58000000;
+constexpr int cIDIndexMask = 0x07FFFFFF;
+
+bool IsAscii(const std::u16string& Text) {
+    for (char16_t C : Text)
+        if (C >= 0x80) return false;
+    return true;
+}
+
+} // namespace
+
+TBrevadoc::TBrevadoc() {
+    NewDocument();
+}
+
+TBrevadoc::~TBrevadoc() = default;
+
+int TBrevadoc::IDOf(void* Obj) {
+    for (size_t i = 0; i < FIntCasts.size(); ++i)
+        if (FIntCasts[i] == Obj) return cIDBase + static_cast<int>(i);
+    FIntCasts.push_back(Obj);
+    return cIDBase + static_cast<int>(FIntCasts.size() - 1);
+}
+
+TPDFDocument* TBrevadoc::DocumentOf(int ID) const {
+    if ((ID & cIDBase) != cIDBase) return nullptr;
+    const size_t Index = static_cast<size_t>(ID & cIDIndexMask);
+    if (Index >= FIntCasts.size()) return nullptr;
+    for (const auto& D : FDocs)
+        if (D.get() == FIntCasts[Index]) return D.get();
+    return nullptr;
+}
+
+int TBrevadoc::NewDocument() {
+    FLastErrorCode = cErrNone;
+    FLastErrorMessage.clear();
+    try {
+        auto Doc = std::make_unique<TPDFDocument>();
+        Doc->CreateBlank();
+        FDocs.push_back(std::move(Doc));
+    } catch (...) {
+        return 0;
+    }
+    FSelDoc = FDocs.back().get();
+    return IDOf(FSelDoc);
+}
+
+int TBrevadoc::LoadFromFile(const std::u16string& FileName, const std::u16string& Password) {
+    if (!FileExists(FileName)) return 0;
+    const int Result =
+        Load([&](TPDFDocument& Doc) { return Doc.LoadFromFile(FileName, Password); });
+    if (Result == 1 && FSelDoc) FSelDoc->SetSourceFileName(FileName);
+    return Result;
+}
+
+int TBrevadoc::LoadFromStream(TBVDStream& InStream, const std::u16string& Password) {
+    return Load([&](TPDFDocument& Doc) { return Doc.LoadFromStream(InStream, Password); });
+}
+
+int TBrevadoc::Load(const std::function<int(TPDFDocument&)>& Loader) {
+    FLastErrorCode = cErrNone;
+    FLastErrorMessage.clear();
+    FLastLoadRepaired = false;
+    std::unique_ptr<TPDFDocument> Doc;
+    TBVDLoadResult Res = lrError;
+    try {
+        Doc = std::make_unique<TPDFDocument>();
+        Res = static_cast<TBVDLoadResult>(Loader(*Doc));
+    } catch (const std::exception& E) {
+        Res = lrError;
+        FLastErrorMessage = E.what();
+    } catch (...) {
+        Res = lrError;
+    }
+    switch (Res) {
+    case lrOkay:
+        FLastLoadRepaired = Doc->Repaired();
+        FDocs.push_back(std::move(Doc));
+        SelectDocument(IDOf(FDocs.back().get()));
+        return 1;
+    case lrWrongPassword:
+        FLastErrorCode = cErrPassword;
+        FLastErrorMessage = "password needed or wrong, or unsupported encryption";
+        return 0;
+    default:
+        FLastErrorCode = cErrUnreadable;
+        if (FLastErrorMessage.empty()) FLastErrorMessage = "the document cannot be read";
+        return 0;
+    }
+}
+
+int TBrevadoc::SelectDocument(int DocumentID) {
+    TPDFDocument* D = DocumentOf(DocumentID);
+    if (!D) return 0;
+    FSelDoc = D;
+    return 1;
+}
+
+int TBrevadoc::SelectedDocument() {
+    return FSelDoc ? IDOf(FSelDoc) : 0;
+}
+
+int TBrevadoc::RemoveDocument(int DocumentID) {
+    TPDFDocument* D = DocumentOf(DocumentID);
+    if (!D) return 0;
+    if (FDocs.size() == 1) NewDocument();
+    size_t I = 0;
+    while (FDocs[I].get() != D) ++I;
+    if (FSelDoc == D) FSelDoc = FDocs[I == 0 ? 1 : I - 1].get();
+    FDocs.erase(FDocs.begin() + static_cast<std::ptrdiff_t>(I));
+    return 1;
+}
+
+int TBrevadoc::PageCount() {
+    if (!FSelDoc) return 0;
+    try {
+        const int N = FSelDoc->PageCount();
+        return N < 0 ? 0 : N;
+    } catch (...) {
+        return 0;
+    }
+}
+
+namespace {
+
+// The page routines report every failure through the last error and never raise: runs Body
+// and turns an escaping exception into code cErrUnreadable with its message.
+template <typename F> void CatchAll(int& Code, std::string& Message, F&& Body) {
+    try {
+        Body();
+    } catch (const std::exception& E) {
+        Code = cErrUnreadable;
+        Message = E.what();
+    } catch (...) {
+        Code = cErrUnreadable;
+        Message = "the document cannot be read";
+    }
+}
+
+// The code and message of a page result; the message only with a failure code.
+void TakeOutcome(const TVedadIVIPageText& R, int& Code, std::string& Message, bool& Repaired) {
+    Repaired = R.Repaired;
+    Code = R.Code;
+    Message = R.Code != cErrNone ? R.Reason : std::string();
+}
+
+} // namespace
+
+std::u16string TBrevadoc::ExtractFilePageText(const std::u16string& InputFileName,
+                                              const std::u16string& Password, int Page,
+                                              int Options) {
+    FLastErrorCode = cErrNone;
+    FLastErrorMessage.clear();
+    FLastPageRepaired = false;
+    std::u16string Text;
+    CatchAll(FLastErrorCode, FLastErrorMessage, [&] {
+        TVedadIVIPageText R = ExtractDirectPageText(InputFileName, PDFWideToAnsi(Password), Page,
+                                                    Options, &FDATextExtractOptions);
+        // Newer encryption takes passwords as UTF-8; a non-ASCII password
+        // that the 8-bit form does not open gets a second try in that form.
+        if (R.Code == cErrPassword && !IsAscii(Password))
+            R = ExtractDirectPageText(InputFileName, UTF16ToUTF8(Password), Page, Options,
+                                      &FDATextExtractOptions);
+        TakeOutcome(R, FLastErrorCode, FLastErrorMessage, FLastPageRepaired);
+        Text = std::move(R.Text);
+    });
+    return Text;
+}
+
+int TBrevadoc::BeginFileExtraction(const std::u16string& InputFileName,
+                                   const std::u16string& Password,
+                                   std::shared_ptr<TPDFSharedFontRecords> SharedFonts) {
+    FLastErrorCode = cErrNone;
+    FLastErrorMessage.clear();
+    CatchAll(FLastErrorCode, FLastErrorMessage, [&] {
+        if (!FPageSession) FPageSession = std::make_unique<TVedadIVIPageSession>();
+        // The same passwords in the same order as ExtractFilePageText tries them.
+        std::vector<std::string> Passwords{PDFWideToAnsi(Password)};
+        if (!IsAscii(Password)) Passwords.push_back(UTF16ToUTF8(Password));
+        TakeOutcome(FPageSession->Open(InputFileName, std::move(Passwords), std::move(SharedFonts)),
+                    FLastErrorCode, FLastErrorMessage, FLastPageRepaired);
+    });
+    return FLastErrorCode;
+}
+
+std::u16string TBrevadoc::ExtractPageText(int Page, int Options) {
+    FLastErrorCode = cErrNone;
+    FLastErrorMessage.clear();
+    FLastPageRepaired = false;
+    std::u16string Text;
+    CatchAll(FLastErrorCode, FLastErrorMessage, [&] {
+        if (!FPageSession || !FPageSession->Active()) {
+            FLastErrorCode = cErrUnreadable;
+            FLastErrorMessage = "no file open for extraction";
+            return;
+        }
+        TVedadIVIPageText R = FPageSession->PageText(Page, Options, &FDATextExtractOptions);
+        TakeOutcome(R, FLastErrorCode, FLastErrorMessage, FLastPageRepaired);
+        Text = std::move(R.Text);
+    });
+    return Text;
+}
+
+void TBrevadoc::EndFileExtraction() {
+    if (FPageSession) FPageSession->Close();
+}
+
+} // namespace Orvane

@@ -1,0 +1,1557 @@
+#include "text/TextExtractor.h"
+
+#include "syntax/Limits.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "syntax/DecimalReader.h"
+
+namespace Orvane {
+
+namespace {
+
+constexpr char16_t cCR = 13;
+constexpr char16_t cLF = 10;
+
+// Byte classes of the content tokenizer, looked up once per byte.
+enum : uint8_t { ccWhite = 1, ccStop = 2, ccActs = 4, ccOpens = 8 };
+
+constexpr std::array<uint8_t, 256> MakeByteClasses() {
+    std::array<uint8_t, 256> C{};
+    for (uint8_t W : {0, 9, 10, 12, 13, 32}) C[W] = ccWhite | ccStop;
+    // A slash also starts a token of its own: producers write names right
+    // after operators and other names ("BT/F1 12 Tf"), and gluing them
+    // together would lose the font selection and with it the page's text.
+    for (char S : {'(', '<', '[', ']', '/'}) C[static_cast<uint8_t>(S)] = ccStop;
+    // The first bytes of the tokens the interpreter does something with:
+    // strings, arrays and the operators it knows (' " g rg BT ID T* Do). Every
+    // other token (operands, names, the other operators: most of a page)
+    // only joins the token history.
+    for (char A : {'(', '<', '[', '\'', '"', 'g', 'r', 'B', 'I', 'T', 'D'})
+        C[static_cast<uint8_t>(A)] |= ccActs;
+    // The first bytes of the tokens that are not cut at the next stop byte.
+    for (char O : {'(', '<', '[', ']'}) C[static_cast<uint8_t>(O)] |= ccOpens;
+    return C;
+}
+constexpr std::array<uint8_t, 256> cByteClass = MakeByteClasses();
+
+inline bool IsWhite(char C) {
+    return cByteClass[static_cast<uint8_t>(C)] & ccWhite;
+}
+inline bool EndsRegularToken(char C) {
+    return cByteClass[static_cast<uint8_t>(C)] & ccStop;
+}
+
+// Operands are kept as text and judged when an operator uses them: digits,
+// at most one point, and a minus only if the first minus leads. The empty
+// token counts as the number 0.
+bool IsNumericToken(std::string_view T) {
+    while (!T.empty() && static_cast<uint8_t>(T.front()) <= 32) T.remove_prefix(1);
+    while (!T.empty() && static_cast<uint8_t>(T.back()) <= 32) T.remove_suffix(1);
+    bool Point = false, Minus = false;
+    for (size_t I = 0; I < T.size(); ++I) {
+        const char C = T[I];
+        if (C >= '0' && C <= '9') continue;
+        if (C == '.') {
+            if (Point) return false;
+            Point = true;
+        } else if (C == '-') {
+            if (!Minus && I != 0) return false;
+            Minus = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Both judgements at once: the return value is IsNumericToken(T), Value the
+// number DecimalStrToFloat reads from it (0 when not numeric). Operands are
+// most of a page's tokens, and the two separate passes with their library
+// conversions were a tenth of the interpretation. The number reader takes
+// what it can; only a token it does not take whole is judged further.
+bool ReadNumber(std::string_view T, double& Value) {
+    Value = 0.0;
+    while (!T.empty() && static_cast<uint8_t>(T.front()) <= 32) T.remove_prefix(1);
+    while (!T.empty() && static_cast<uint8_t>(T.back()) <= 32) T.remove_suffix(1);
+    const TDecimalReal R = ReadDecimalReal(T);
+    if (R.Length == T.size()) {
+        Value = R.Value;
+        return true;
+    }
+    // What stopped the reading may still leave a numeric token: a minus after
+    // a leading one passes as numeric but reads as 0.
+    bool Point = R.Point;
+    for (size_t I = R.Length; I < T.size(); ++I) {
+        const char C = T[I];
+        if (IsDecimalDigit(C)) continue;
+        if (C == '.') {
+            if (Point) return false;
+            Point = true;
+        } else if (C != '-' || !R.Negative) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ReadNumber for the tokens content streams are made of, a minus, digits and
+// at most one point and nothing around them, in one tight pass; false sends
+// every other token to ReadNumber, which judges it as before.
+[[gnu::always_inline]] inline bool ReadPlainNumber(std::string_view T, double& Value) {
+    const TDecimalReal R = ReadDecimalReal(T);
+    if (R.Length != T.size()) return false;
+    Value = R.Value;
+    return true;
+}
+
+// IsNumericToken(T) and the value ReadNumber gives it.
+inline bool ReadOperand(std::string_view T, double& Value) {
+    return ReadPlainNumber(T, Value) || ReadNumber(T, Value);
+}
+
+// The value of an operand: the object parser's number reading, 0 for
+// anything that is not a number.
+inline double TokenValue(std::string_view T) {
+    double Value;
+    ReadOperand(T, Value);
+    return Value;
+}
+
+
+inline bool EndsWithLineBreak(const std::u16string& R) {
+    const size_t N = R.size();
+    return N >= 2 && R[N - 2] == cCR && R[N - 1] == cLF;
+}
+
+inline void AppendCRLF(std::u16string& R) {
+    R.push_back(cCR);
+    R.push_back(cLF);
+}
+
+inline void AppendAscii(std::u16string& R, std::string_view S) {
+    for (char C : S) R.push_back(static_cast<char16_t>(static_cast<uint8_t>(C)));
+}
+
+// Record numbers: at most two decimals, no trailing zeros or point.
+void AppendRecordNumber(std::u16string& R, double V) {
+    char Buf[512];
+    auto Res = std::to_chars(Buf, Buf + sizeof(Buf), V, std::chars_format::fixed, 2);
+    if (Res.ec != std::errc()) Res = std::to_chars(Buf, Buf + sizeof(Buf), V);
+    std::string_view S(Buf, static_cast<size_t>(Res.ptr - Buf));
+    if (S.find('.') != std::string_view::npos) {
+        while (!S.empty() && S.back() == '0') S.remove_suffix(1);
+        if (!S.empty() && S.back() == '.') S.remove_suffix(1);
+    }
+    // A tiny negative value rounds to "-0"; a position of zero is just 0.
+    if (S == "-0") S = "0";
+    AppendAscii(R, S);
+}
+
+// The first index from From on whose unit is a LF (with AlsoZero, a LF or
+// U+0000); N when there is none. Sixteen bytes are looked at a time where
+// the machine can: pages are long lines of text with few breaks.
+template <bool AlsoZero> size_t FindBreak(const char16_t* D, size_t From, size_t N) {
+    size_t I = From;
+#if defined(__SSE2__)
+    const __m128i LF = _mm_set1_epi16(static_cast<short>(cLF));
+    for (; I + 8 <= N; I += 8) {
+        const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + I));
+        __m128i Hit = _mm_cmpeq_epi16(V, LF);
+        if constexpr (AlsoZero) Hit = _mm_or_si128(Hit, _mm_cmpeq_epi16(V, _mm_setzero_si128()));
+        if (const int Mask = _mm_movemask_epi8(Hit))
+            return I + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(Mask))) / 2;
+    }
+#endif
+    while (I < N && D[I] != cLF && !(AlsoZero && D[I] == 0)) ++I;
+    return I;
+}
+
+// The first index from From on whose byte is a backslash or a parenthesis,
+// the bytes that decide where a literal string ends; N when there is none
+// (From itself when it lies past N).
+inline size_t FindStringMark(const char* P, size_t From, size_t N) {
+    size_t I = From;
+#if defined(__SSE2__)
+    const __m128i Backslash = _mm_set1_epi8('\\');
+    const __m128i Open = _mm_set1_epi8('(');
+    const __m128i Close = _mm_set1_epi8(')');
+    for (; I + 16 <= N; I += 16) {
+        const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+        const __m128i Hit =
+            _mm_or_si128(_mm_cmpeq_epi8(V, Backslash),
+                         _mm_or_si128(_mm_cmpeq_epi8(V, Open), _mm_cmpeq_epi8(V, Close)));
+        if (const int Mask = _mm_movemask_epi8(Hit))
+            return I + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(Mask)));
+    }
+#endif
+    while (I < N && P[I] != '\\' && P[I] != '(' && P[I] != ')') ++I;
+    return I;
+}
+
+// The clean-up after the whole content is read. Each of the two deletion
+// steps is done in one pass with a write index that never passes the read
+// index: deleting at the first occurrence can never make an earlier
+// occurrence, so removing each occurrence as soon as its last unit has been
+// copied gives exactly the result of repeated first-occurrence deletion, in
+// linear time.
+void CleanUp(std::u16string& R) {
+    char16_t* D = R.data();
+    const size_t N = R.size();
+    size_t W = 0;
+    // A line that holds only a space: CR LF " " CR LF loses its CR LF " ".
+    // Only a copied LF can complete one, so the text goes over in blocks
+    // that end at a LF.
+    for (size_t I = 0; I < N;) {
+        const size_t L = FindBreak<false>(D, I, N);
+        const size_t End = L < N ? L + 1 : N;
+        if (W != I) std::memmove(D + W, D + I, (End - I) * sizeof(char16_t));
+        W += End - I;
+        I = End;
+        if (L < N && W >= 5 && D[W - 2] == cCR && D[W - 3] == u' ' && D[W - 4] == cLF &&
+            D[W - 5] == cCR)
+            W -= 3;
+    }
+    // Three line breaks in a row lose the first two. The same pass turns
+    // U+0000 into a space and drops the spaces in front: neither takes part
+    // in a line-break run, so doing them here gives the same text as doing
+    // them afterwards, without moving the whole text once more. The write
+    // index never returns to 0 once a unit is kept (a run leaves at least
+    // two), so only the spaces at the very start are dropped.
+    const size_t M = W;
+    size_t I = 0;
+    while (I < M && (D[I] == u' ' || D[I] == 0)) ++I;
+    W = 0;
+    while (I < M) {
+        const size_t L = FindBreak<true>(D, I, M);
+        if (W != I) std::memmove(D + W, D + I, (L - I) * sizeof(char16_t));
+        W += L - I;
+        I = L;
+        if (I >= M) break;
+        if (D[I] == 0) {
+            D[W++] = u' ';
+            ++I;
+            continue;
+        }
+        D[W++] = cLF;
+        ++I;
+        if (W >= 6 && D[W - 2] == cCR && D[W - 3] == cLF && D[W - 4] == cCR && D[W - 5] == cLF &&
+            D[W - 6] == cCR)
+            W -= 4;
+    }
+    while (W > 0 && D[W - 1] == u' ') --W;
+    R.resize(W);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// One extraction: the text state, the tokenizer and the operators.
+
+// An affine map as content streams write it, [A B C D E F]: the point (x, y) goes to
+// (x·A + y·C + E, x·B + y·D + F).
+struct TMatrix {
+    double A = 1, B = 0, C = 0, D = 1, E = 0, F = 0;
+};
+
+// L applied first, then R.
+inline TMatrix Concat(const TMatrix& L, const TMatrix& R) {
+    return {L.A * R.A + L.B * R.C,       L.A * R.B + L.B * R.D,
+            L.C * R.A + L.D * R.C,       L.C * R.B + L.D * R.D,
+            L.E * R.A + L.F * R.C + R.E, L.E * R.B + L.F * R.D + R.F};
+}
+
+// Where spaces and line breaks go, in ems of the text on either side of a gap. A gap along
+// the baseline wider than cWordGap is a word break (narrower ones are kerning and letter
+// fitting); a baseline that moves by more than cLineShift is a new line (less is a
+// superscript, a subscript or a logo's lowered letter); a jump back by more than cBackJump
+// starts a new line too (another column, a table cell, text placed out of reading order), a
+// smaller one is an overlap that joins the text on either side (the E of a TeX logo). Tuned
+// on real documents: 0.1 to 0.2 for the word gap and 0.2 to 0.3 for the jump back are
+// within half a point of each other; 1.0 for the jump back glued table cells together.
+constexpr double cWordGap = 0.15;
+constexpr double cLineShift = 0.5;
+constexpr double cBackJump = 0.2;
+// Line breaks by the distance the baseline moved: 0.85 ems and more is one, 1.7 and more a
+// paragraph.
+constexpr double cParagraphGap = 1.7;
+// Text drawn again over itself to look bold: the same glyphs, shifted by less than this
+// part of the first glyph's width.
+constexpr double cOverprintShift = 0.2;
+// Runs of at most this many bytes are remembered for that comparison: the overprinted text
+// of real documents is a glyph or a word at a time.
+constexpr size_t cOverprintBytes = 32;
+
+class TPDFTextInterpreter {
+public:
+    TPDFTextInterpreter(TPDFExtractor& AExtractor, std::string_view AContent, int AOptions,
+                        std::u16string& AResult)
+        : FExtractor(AExtractor), FFontCol(*AExtractor.FFontCol), FContent(AContent),
+          FPlain(AOptions == 0), FRecords(AOptions == 2), FResult(AResult) {
+        FNoFontWidths.fill(750.0);
+        FResources = AExtractor.FResourcesDict;
+        FResFont = AExtractor.FResFont;
+        FReadForms = AExtractor.FReadForms && AExtractor.FOnStreamContent;
+        if (AExtractor.FHasPageBox) {
+            FClip = true;
+            FBox = AExtractor.FPageBox;
+        }
+    }
+
+    void Run() {
+        const char* const P = FContent.data();
+        const size_t N = FContent.size();
+        std::string_view Token;
+        // Most of a page is tokens that only join the history: operands, names and the
+        // operators nothing here acts on. They are cut and recorded right here, with the
+        // position and the history's head in registers, written back only around the tokens
+        // that are handled.
+        size_t Pos = FPos;
+        int Head = FHead;
+        for (;;) {
+            while (Pos < N && IsWhite(P[Pos])) ++Pos;
+            if (Pos >= N) break;
+            if (!(cByteClass[static_cast<uint8_t>(P[Pos])] & (ccActs | ccOpens))) {
+                const size_t Start = Pos++;
+                uint8_t Ends = 0;
+                while (Pos < N && !((Ends = cByteClass[static_cast<uint8_t>(P[Pos])]) & ccStop))
+                    ++Pos;
+                // The graphics state operators among them are told apart here: paths (c, and
+                // every other operator that starts with it) are the bulk of a drawing, and
+                // sending each through the dispatch cost a tenth of a page of notation.
+                const size_t Len = Pos - Start;
+                if (Len <= 2 && (P[Start] == 'c' || P[Start] == 'q' || P[Start] == 'Q') &&
+                    (Len == 1 ? P[Start] != 'c' : P[Start] == 'c' && P[Start + 1] == 'm')) {
+                    FHead = Head;
+                    GraphicsOperator(P[Start]);
+                }
+                Head = Head == 0 ? 5 : Head - 1;
+                FHistory[static_cast<size_t>(Head)] = std::string_view(P + Start, Len);
+                // The white space byte that ended the token needs no second look.
+                Pos += (Ends & ccWhite) != 0;
+                continue;
+            }
+            FPos = Pos;
+            FHead = Head;
+            CutToken(Token);
+            if (!(cByteClass[static_cast<uint8_t>(Token[0])] & ccActs) || HandleSafely(Token))
+                PushHistory(Token);
+            Pos = FPos;
+            Head = FHead;
+        }
+        FPos = Pos;
+        FHead = Head;
+    }
+
+private:
+    // What a one-byte code shows depends only on the font record, and
+    // records do not change once analysed: each code is asked of the
+    // collection once per font and page, however often the page switches
+    // between its fonts.
+    enum : uint8_t { ckUnknown, ckUnit, ckText };
+    struct TCharCache {
+        const TPDFFontCollectionData* Font = nullptr;
+        std::array<uint8_t, 256> Kind{};
+        // The unit itself (ckUnit) or the index into Texts (ckText).
+        std::array<char16_t, 256> Unit{};
+        std::vector<std::u16string> Texts;
+        // The font's widths by code, read in place while the page shows
+        // text in it; the record keeps them compact.
+        TPDFCharsetWidths Widths;
+    };
+
+    // --- tokens -------------------------------------------------------------
+
+    // The next token as a view into the content; false when no byte is left.
+    [[gnu::always_inline]] bool NextToken(std::string_view& Token) {
+        const size_t N = FContent.size();
+        const char* P = FContent.data();
+        size_t Pos = FPos;
+        while (Pos < N && IsWhite(P[Pos])) ++Pos;
+        FPos = Pos;
+        if (Pos >= N) return false;
+        CutToken(Token);
+        return true;
+    }
+
+    // The token that starts at the position, which holds a byte other than white space.
+    // The position is kept in a register while scanning and written back once: as a member
+    // it would be stored at every byte, since the interpreter escapes to calls.
+    [[gnu::always_inline]] void CutToken(std::string_view& Token) {
+        const size_t N = FContent.size();
+        const char* P = FContent.data();
+        size_t Pos = FPos;
+        const size_t Start = Pos;
+        const char C = P[Pos];
+        if (!(cByteClass[static_cast<uint8_t>(C)] & ccOpens)) {
+            ++Pos;
+            while (Pos < N && !EndsRegularToken(P[Pos])) ++Pos;
+        } else if (C == '(') {
+            // Nested parentheses balance; a byte after a backslash does not
+            // count. An unbalanced string runs to the end of the content.
+            size_t Depth = 1;
+            size_t I = Pos + 1;
+            FEscaped = false;
+            for (;;) {
+                I = FindStringMark(P, I, N);
+                if (I >= N) break;
+                const char B = P[I];
+                if (B == '\\') {
+                    FEscaped = true;
+                    I += 2;
+                    continue;
+                }
+                if (B == '(') {
+                    ++Depth;
+                } else if (--Depth == 0) {
+                    break;
+                }
+                ++I;
+            }
+            Pos = I < N ? I + 1 : N;
+        } else if (C == '<') {
+            const void* Close = std::memchr(P + Pos + 1, '>', N - Pos - 1);
+            Pos = Close ? static_cast<size_t>(static_cast<const char*>(Close) - P) + 1 : N;
+        } else {
+            ++Pos; // "[" or "]"
+        }
+        FPos = Pos;
+        Token = std::string_view(P + Start, Pos - Start);
+    }
+
+    // The bytes of a literal string token without a backslash: what
+    // DecodeString makes of it, the body between the first and the last byte.
+    static std::string_view LiteralBody(std::string_view Token) {
+        return Token.size() < 2 ? std::string_view() : Token.substr(1, Token.size() - 2);
+    }
+
+    // The bytes of a string token, decoded into Scratch when they need decoding.
+    std::string_view StringBytes(std::string_view Token, bool Escaped, std::string& Scratch) {
+        if (Token[0] == '(' && !Escaped) return LiteralBody(Token);
+        if (Token[0] == '(')
+            TPDFStructure::DecodeString(Token, Scratch);
+        else
+            TPDFStructure::DecodeHex(Token, Scratch);
+        return Scratch;
+    }
+
+    // h0 is the most recent token, h5 the oldest.
+    std::string_view H(int Index) const {
+        const int I = FHead + Index;
+        return FHistory[static_cast<size_t>(I < 6 ? I : I - 6)];
+    }
+    void PushHistory(std::string_view Token) {
+        FHead = FHead == 0 ? 5 : FHead - 1;
+        FHistory[static_cast<size_t>(FHead)] = Token;
+    }
+    double V(int Index) const { return TokenValue(H(Index)); }
+    bool IsNum(int Index) const { return IsNumericToken(H(Index)); }
+    // The six operands of cm and Tm, h5 first.
+    TMatrix MatrixOperands() const { return {V(5), V(4), V(3), V(2), V(1), V(0)}; }
+
+    // --- dispatch -----------------------------------------------------------
+
+    // Handle, with a failing operator dropped on its own: the page goes on.
+    bool HandleSafely(std::string_view& Token) {
+        try {
+            return Handle(Token);
+        } catch (const std::bad_alloc&) {
+            // Out of memory is no fault of this operator: the page fails.
+            throw;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    // Handles one token; false when its handling failed. A "[" reads its
+    // whole array and replaces Token by the "]" (or empty) token that ended it.
+    // Only tokens whose first byte is marked ccActs come here: for any other
+    // this does nothing and succeeds, so Run skips the call.
+    bool Handle(std::string_view& Token) {
+        const char C = Token[0];
+        if (C == '(' || C == '<') {
+            FLastView = StringBytes(Token, FEscaped, FLastString);
+            return true;
+        }
+        if (C == '[') return ReadArray(Token);
+        if (Token.size() == 1) {
+            switch (C) {
+            case '"':
+                // aw ac string ": the spacing first, then as the apostrophe.
+                FWordSpacing = IsNum(2) ? V(2) : 0;
+                FCharSpacing = IsNum(1) ? V(1) : 0;
+                [[fallthrough]];
+            case '\'':
+                NextLine();
+                if (FPlain && !EndsWithLineBreak(FResult)) AppendCRLF(FResult);
+                return ShowLastString();
+            case 'g': {
+                const double Gray = V(0);
+                return SetFontColor(Gray, Gray, Gray);
+            }
+            default: return true;
+            }
+        }
+        if (Token.size() != 2) return true;
+        switch (C) {
+        case 'r':
+            if (Token[1] == 'g') return SetFontColor(V(0), V(1), V(2));
+            return true;
+        case 'B':
+            if (Token[1] == 'T') {
+                FTm = FTlm = TMatrix();
+                FFrameDirty = true;
+                FMove = TMove::Other;
+            }
+            return true;
+        case 'I':
+            if (Token[1] == 'D') SkipInlineImage();
+            return true;
+        case 'D':
+            if (Token[1] == 'o' && FReadForms) DrawXObject();
+            return true;
+        case 'T': break;
+        default: return true;
+        }
+        switch (Token[1]) {
+        case 'f': return SelectFont();
+        case 'J': return ShowArrayText();
+        case 'j': return ShowLastString();
+        case 'L': FLeading = IsNum(0) ? V(0) : 0; return true;
+        case 'w': FWordSpacing = IsNum(0) ? V(0) : 0; return true;
+        case 'c': FCharSpacing = IsNum(0) ? V(0) : 0; return true;
+        case 'z': FHScale = IsNum(0) ? V(0) / 100 : 1; return true;
+        case 's': FRise = IsNum(0) ? V(0) : 0; return true;
+        case 'm':
+            FTm = FTlm = MatrixOperands();
+            FFrameDirty = true;
+            FMove = TMove::Tm;
+            return true;
+        case 'd': MoveLine(V(1), V(0)); return true;
+        case 'D':
+            FLeading = IsNum(0) ? -V(0) : 0;
+            MoveLine(V(1), V(0));
+            return true;
+        case '*':
+            NextLine();
+            if (FPlain) AppendCRLF(FResult);
+            return true;
+        default: return true;
+        }
+    }
+
+    // Inline image data is not tokenised: it may hold any bytes. The first
+    // "EI" ends it, even inside the data.
+    void SkipInlineImage() {
+        const size_t At = FContent.find("EI", FPos);
+        FPos = At == std::string_view::npos ? FContent.size() : At;
+    }
+
+    // q, Q and cm. A failure (no memory for a saved state) fails the page, as anywhere.
+    void GraphicsOperator(char Op) {
+        if (Op == 'q') {
+            SaveState();
+        } else if (Op == 'Q') {
+            RestoreState();
+        } else {
+            FCTM = Concat(MatrixOperands(), FCTM);
+            FFrameDirty = true;
+        }
+    }
+
+    // --- forms and annotations ---------------------------------------------------
+
+    // A value, resolved when it is a reference.
+    TPDFObject* Resolved(TPDFObject* Obj) const { return FExtractor.ResolveObject(Obj); }
+    template <class T> T* ValueOf(const TPDFDictionary* Dict, std::string_view Key) const {
+        return Dict ? PDFCast<T>(Resolved(Dict->FindValueByKeyName(Key, false))) : nullptr;
+    }
+    // N numbers of an array, false when it has not exactly N numbers.
+    template <size_t N> bool Numbers(const TPDFArray* Array, std::array<double, N>& Out) const {
+        if (!Array || Array->Count() != static_cast<int>(N)) return false;
+        for (size_t I = 0; I < N; ++I) {
+            auto* Number = PDFCast<TPDFNumeric>(Resolved(Array->GetItem(static_cast<int>(I))));
+            if (!Number) return false;
+            Out[I] = Number->AsDouble();
+            if (!std::isfinite(Out[I])) return false;
+        }
+        return true;
+    }
+
+    // /Name Do: a form XObject's content runs where it is drawn; images and everything else
+    // are passed over without being decoded.
+    void DrawXObject() {
+        const std::string_view Name = H(0);
+        if (Name.size() < 2 || Name[0] != '/') return;
+        auto* XObjects = ValueOf<TPDFDictionary>(FResources, "XObject");
+        if (!XObjects) return;
+        auto* Ref = PDFCast<TPDFIndRef>(XObjects->FindValueByKeyName(Name.substr(1), false));
+        if (!Ref) return;
+        DrawForm(Ref, nullptr);
+    }
+
+    // Runs the form Ref names, its Matrix composed with the CTM (or, with Placement, with
+    // that matrix instead of the form's own), inside a q/Q of its own. A form already being
+    // drawn further up the chain, a chain too deep, or a page past its budget draws nothing.
+    void DrawForm(TPDFIndRef* Ref, const TMatrix* Placement) {
+        if (std::find(FFormChain.begin(), FFormChain.end(), Ref->ObjNum) != FFormChain.end())
+            return;
+        if (FFormChain.size() >= static_cast<size_t>(cMaxFormDepth)) return;
+        auto* Stream = PDFCast<TPDFStream>(Resolved(Ref));
+        if (!Stream || !Stream->Dictionary()) return;
+        TPDFDictionary* Dict = Stream->Dictionary();
+        auto* Subtype = ValueOf<TPDFName>(Dict, "Subtype");
+        if (!Subtype || Subtype->Value() != "Form") return;
+        // A form drawn many times on a page is decoded once.
+        auto It = FFormContents.find(Ref->ObjNum);
+        if (It == FFormContents.end())
+            It = FFormContents.emplace(Ref->ObjNum, FExtractor.FOnStreamContent(Stream, Ref)).first;
+        const std::string& Content = It->second;
+        FFormBudget -= std::max<int64_t>(cMinFormCost, static_cast<int64_t>(Content.size()));
+        if (FFormBudget < 0) return;
+        TMatrix Matrix;
+        if (Placement) {
+            Matrix = *Placement;
+        } else if (std::array<double, 6> M; Numbers(ValueOf<TPDFArray>(Dict, "Matrix"), M)) {
+            Matrix = {M[0], M[1], M[2], M[3], M[4], M[5]};
+        }
+        // Older files leave the resources to the page that draws the form.
+        TPDFDictionary* Resources = ValueOf<TPDFDictionary>(Dict, "Resources");
+        if (!Resources) Resources = FResources;
+        RunForm(Content, Matrix, Resources, Ref->ObjNum);
+    }
+
+    void RunForm(std::string_view Content, const TMatrix& Matrix, TPDFDictionary* Resources,
+                 int ObjNum) {
+        SaveState();
+        FFormChain.push_back(ObjNum);
+        // Everything the form's content changes that is not part of the graphics state, put
+        // back however the form ends.
+        struct TScope {
+            TPDFTextInterpreter& I;
+            std::string_view Content;
+            size_t Pos;
+            int Head;
+            std::array<std::string_view, 6> History;
+            std::vector<TArrayItem> Items;
+            TMatrix Tm, Tlm;
+            TMove Move;
+            TPDFDictionary* Resources;
+            TPDFDictionary* ResFont;
+            std::array<TFontRef, 8> FontRefs;
+            size_t FontRefCount, FontRefNext;
+            int SaveFloor;
+            ~TScope() {
+                try {
+                    Restore();
+                } catch (...) {
+                    // Only memory can run out here; the page has failed by then anyway.
+                }
+            }
+            void Restore() {
+                I.FContent = Content;
+                I.FPos = Pos;
+                I.FHead = Head;
+                I.FHistory = History;
+                I.FArrayItems = std::move(Items);
+                I.FTm = Tm;
+                I.FTlm = Tlm;
+                I.FMove = Move;
+                I.FResources = Resources;
+                I.FResFont = ResFont;
+                I.FFontRefs = FontRefs;
+                I.FFontRefCount = FontRefCount;
+                I.FFontRefNext = FontRefNext;
+                I.FLastView = {};
+                I.FFormChain.pop_back();
+                // Saves the form left open end with it.
+                while (I.FSaveDepth > SaveFloor) {
+                    I.FSaveFloor = I.FSaveDepth - 1;
+                    I.RestoreState();
+                }
+                I.FSaveFloor = SaveFloor - 1;
+                I.RestoreState();
+                I.FSaveFloor = FloorBefore;
+            }
+            int FloorBefore;
+        } Scope{*this,     FContent,  FPos,      FHead,           FHistory,
+                std::move(FArrayItems), FTm,    FTlm,            FMove,
+                FResources, FResFont,  FFontRefs, FFontRefCount,   FFontRefNext,
+                FSaveDepth, FSaveFloor};
+        FSaveFloor = FSaveDepth;
+        FCTM = Concat(Matrix, FCTM);
+        FFrameDirty = true;
+        FContent = Content;
+        FPos = 0;
+        FHead = 0;
+        FHistory = {};
+        FArrayItems.clear();
+        FLastView = {};
+        FResources = Resources;
+        FResFont = ValueOf<TPDFDictionary>(Resources, "Font");
+        FFontRefCount = FFontRefNext = 0;
+        Run();
+    }
+
+public:
+    // After the page's content: the normal appearance of each annotation that is shown,
+    // placed on its rectangle.
+    void DrawAnnotations(TPDFDictionary* Page) {
+        if (!FReadForms || !Page) return;
+        auto* Annots = ValueOf<TPDFArray>(Page, "Annots");
+        if (!Annots) return;
+        // The page's content may leave its graphics state anywhere.
+        while (FSaveDepth > 0) RestoreState();
+        FCTM = TMatrix();
+        FFrameDirty = true;
+        for (int K = 0; K < Annots->Count(); ++K) {
+            try {
+                DrawAnnotation(PDFCast<TPDFDictionary>(Resolved(Annots->GetItem(K))));
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                // A damaged annotation loses its own text only.
+            }
+        }
+    }
+
+private:
+    void DrawAnnotation(TPDFDictionary* Annot) {
+        if (!Annot) return;
+        if (auto* Subtype = ValueOf<TPDFName>(Annot, "Subtype"); Subtype && Subtype->Value() == "Popup")
+            return;
+        // Hidden (2) and NoView (32) annotations are not shown.
+        if (auto* Flags = ValueOf<TPDFNumeric>(Annot, "F"); Flags && (Flags->AsInteger() & (2 | 32)))
+            return;
+        auto* AP = ValueOf<TPDFDictionary>(Annot, "AP");
+        if (!AP) return;
+        TPDFObject* Normal = AP->FindValueByKeyName("N", false);
+        if (auto* States = PDFCast<TPDFDictionary>(Resolved(Normal))) {
+            // One appearance per state: the annotation's AS picks it.
+            auto* State = ValueOf<TPDFName>(Annot, "AS");
+            if (!State) return;
+            Normal = States->FindValueByKeyName(State->Value(), false);
+        }
+        auto* Ref = PDFCast<TPDFIndRef>(Normal);
+        if (!Ref) return;
+        auto* Stream = PDFCast<TPDFStream>(Resolved(Ref));
+        if (!Stream || !Stream->Dictionary()) return;
+        std::array<double, 4> Rect, Box;
+        if (!Numbers(ValueOf<TPDFArray>(Annot, "Rect"), Rect)) return;
+        if (!Numbers(ValueOf<TPDFArray>(Stream->Dictionary(), "BBox"), Box)) return;
+        TMatrix Matrix;
+        if (std::array<double, 6> M; Numbers(ValueOf<TPDFArray>(Stream->Dictionary(), "Matrix"), M))
+            Matrix = {M[0], M[1], M[2], M[3], M[4], M[5]};
+        // The box as the appearance's matrix turns it, then scaled and moved onto Rect.
+        double X0 = INFINITY, Y0 = INFINITY, X1 = -INFINITY, Y1 = -INFINITY;
+        for (const auto& [BX, BY] : {std::pair{Box[0], Box[1]}, std::pair{Box[2], Box[1]},
+                                     std::pair{Box[0], Box[3]}, std::pair{Box[2], Box[3]}}) {
+            const double X = BX * Matrix.A + BY * Matrix.C + Matrix.E;
+            const double Y = BX * Matrix.B + BY * Matrix.D + Matrix.F;
+            X0 = std::min(X0, X);
+            X1 = std::max(X1, X);
+            Y0 = std::min(Y0, Y);
+            Y1 = std::max(Y1, Y);
+        }
+        const double RX0 = std::min(Rect[0], Rect[2]), RX1 = std::max(Rect[0], Rect[2]);
+        const double RY0 = std::min(Rect[1], Rect[3]), RY1 = std::max(Rect[1], Rect[3]);
+        if (!(X1 - X0 > 1e-9) || !(Y1 - Y0 > 1e-9)) return;
+        const double SX = (RX1 - RX0) / (X1 - X0), SY = (RY1 - RY0) / (Y1 - Y0);
+        const TMatrix Fit{SX, 0, 0, SY, RX0 - X0 * SX, RY0 - Y0 * SY};
+        const TMatrix Placement = Concat(Matrix, Fit);
+        DrawForm(Ref, &Placement);
+    }
+
+    // --- positioning ----------------------------------------------------------
+
+    // Td: the next line starts at (X, Y) from the start of this one, in text space.
+    void MoveLine(double X, double Y) {
+        FTlm.E += X * FTlm.A + Y * FTlm.C;
+        FTlm.F += X * FTlm.B + Y * FTlm.D;
+        FTm = FTlm;
+        FMove = TMove::Td;
+    }
+    // T*: the next line, one leading down.
+    void NextLine() {
+        MoveLine(0, -FLeading);
+        FMove = TMove::Other;
+    }
+
+    // q: the graphics state that text depends on. Beyond the depth bound only the count
+    // goes on, so every Q still finds its own q.
+    void SaveState() {
+        if (FSaveDepth++ >= cMaxGraphicsStateDepth) return;
+        FSaved.push_back({FCTM, FSize, FCharSpacing, FWordSpacing, FHScale, FLeading, FRise,
+                          FFontCol.FoundFontData(), FRecordFontName});
+    }
+    // Q: back to the state of the matching q; a Q without one changes nothing.
+    void RestoreState() {
+        // A form cannot restore what was saved before it began.
+        if (FSaveDepth <= FSaveFloor) return;
+        if (FSaveDepth-- > cMaxGraphicsStateDepth) return;
+        TSavedState& S = FSaved.back();
+        FCTM = S.CTM;
+        FSize = S.Size;
+        FCharSpacing = S.CharSpacing;
+        FWordSpacing = S.WordSpacing;
+        FHScale = S.HScale;
+        FLeading = S.Leading;
+        FRise = S.Rise;
+        if (S.Font && S.Font != FFontCol.FoundFontData()) {
+            FFontCol.FastGetFontData(S.Font->ObjNum);
+            if (FFontCol.FoundFontData()) UseFont(FFontCol.FoundFontData());
+        }
+        FRecordFontName = std::move(S.RecordFontName);
+        FSaved.pop_back();
+        FFrameDirty = true;
+    }
+
+    // --- operators ----------------------------------------------------------
+
+    // The colour number has blue in its high byte: the last operand is
+    // taken first. It is printed as a 32-bit unsigned value.
+    bool SetFontColor(double High, double Middle, double Low) {
+        uint64_t Parts[3];
+        const double Values[3] = {High, Middle, Low};
+        for (int I = 0; I < 3; ++I) {
+            const double R = std::nearbyint(255.0 * Values[I]);
+            // Beyond this the component has no integer value to print.
+            if (!(std::fabs(R) < 9.0e15)) return false;
+            Parts[I] = static_cast<uint64_t>(static_cast<int64_t>(R));
+        }
+        // Written out only when a record or the extraction's end needs it: pages set their
+        // colour far more often than records are made of it.
+        FColor = static_cast<uint32_t>(Parts[0] * 65536u + Parts[1] * 256u + Parts[2]);
+        FColorPending = true;
+        return true;
+    }
+
+public:
+    // The colour last set, as the extractor's FontColor text.
+    const std::string& ColorText() {
+        if (FColorPending) {
+            char Buf[16];
+            auto Res = std::to_chars(Buf, Buf + sizeof(Buf), FColor, 16);
+            const size_t Len = static_cast<size_t>(Res.ptr - Buf);
+            std::string Text = "#";
+            if (Len < 6) Text.append(6 - Len, '0');
+            for (size_t I = 0; I < Len; ++I)
+                Text.push_back(Buf[I] >= 'a' ? static_cast<char>(Buf[I] - 32) : Buf[I]);
+            FExtractor.FontColor = std::move(Text);
+            FColorPending = false;
+        }
+        return FExtractor.FontColor;
+    }
+
+private:
+    // The page's font for a resource name, as the extractor finds it. Pages switch among a
+    // few fonts many times; the names looked up last are remembered (they are views into the
+    // content, which outlives the interpreter, and the resources do not change meanwhile).
+    TPDFObject* FindFontRef(std::string_view Key) {
+        for (size_t I = 0; I < FFontRefCount; ++I)
+            if (FFontRefs[I].Key == Key) return FFontRefs[I].Ref;
+        TPDFObject* Ref = TPDFExtractor::FindFontRef(FResFont, Key);
+        FFontRefs[FFontRefNext] = {Key, Ref};
+        FFontRefNext = (FFontRefNext + 1) % FFontRefs.size();
+        FFontRefCount = std::min(FFontRefCount + 1, FFontRefs.size());
+        return Ref;
+    }
+
+    bool SelectFont() {
+        std::string_view Name = H(1);
+        const std::string_view Key = Name.empty() ? Name : Name.substr(1);
+        std::string RecordName;
+        if (FRecords) RecordName = FExtractor.GetBaseFontName(std::string(Key));
+        TPDFObject* Ref = FindFontRef(Key);
+        if (!Ref) return false;
+        // Raises when the analysis fails; the collection then keeps its
+        // current font and so do we.
+        FFontCol.GetFontDataOf(Ref);
+        const TPDFFontCollectionData* Data = FFontCol.FoundFontData();
+        if (!Data) return false;
+        FSize = IsNum(0) ? V(0) : 12.0;
+        FFrameDirty = true;
+        UseFont(Data);
+        // Committed only now: records after a failed Tf still come from the
+        // font that is really current.
+        if (FRecords) FRecordFontName = std::move(RecordName);
+        return true;
+    }
+
+    void UseFont(const TPDFFontCollectionData* Data) {
+        TCharCache& Cache = CacheFor(Data);
+        // Records do not change once analysed: their widths are spread out
+        // once per font and page, not at every selection.
+        FWidths = &Cache.Widths;
+        FVertical = Data->IsComposite && Data->CIDEncoding.size() > 2 &&
+                    Data->CIDEncoding.ends_with("-V");
+    }
+
+    // --- geometry ----------------------------------------------------------------
+
+    // The text space as the page sees it: the linear part of the text matrix times the
+    // current transformation, the direction of the baseline and the size of an em across it.
+    // Made again only when a matrix or the font size changed, not for every string.
+    void UpdateFrame() {
+        if (!FFrameDirty) return;
+        FFrameDirty = false;
+        FMA = FTm.A * FCTM.A + FTm.B * FCTM.C;
+        FMB = FTm.A * FCTM.B + FTm.B * FCTM.D;
+        FMC = FTm.C * FCTM.A + FTm.D * FCTM.C;
+        FMD = FTm.C * FCTM.B + FTm.D * FCTM.D;
+        const double Row = std::hypot(FMA, FMB);
+        if (!(Row > 1e-9) || !std::isfinite(Row)) {
+            // A degenerate matrix draws nothing one could measure a gap on.
+            FUx = 1;
+            FUy = 0;
+            FEm = 0;
+            FRowLen = 0;
+            return;
+        }
+        FUx = FMA / Row;
+        FUy = FMB / Row;
+        FRowLen = Row;
+        FEm = std::fabs(FSize * (FMA * FMD - FMB * FMC) / Row);
+        if (!std::isfinite(FEm)) FEm = 0;
+    }
+
+    // Where text space (X, Y) of the current text matrix lies on the page.
+    void PagePoint(double X, double Y, double& PX, double& PY) const {
+        const double E = FTm.E * FCTM.A + FTm.F * FCTM.C + FCTM.E;
+        const double F = FTm.E * FCTM.B + FTm.F * FCTM.D + FCTM.F;
+        PX = X * FMA + Y * FMC + E;
+        PY = X * FMB + Y * FMD + F;
+    }
+
+    bool InBox(double X, double Y) const {
+        return X >= FBox[0] && X <= FBox[2] && Y >= FBox[1] && Y <= FBox[3];
+    }
+
+    // What goes between the text already there and a glyph whose origin is (X, Y): nothing,
+    // a space or line breaks, from where the previous glyph ended. With Breaks false (the
+    // records) only spaces are written; with SpaceAhead (the glyph shows a space itself)
+    // only line breaks.
+    void Separate(double X, double Y, bool Breaks, bool SpaceAhead, std::u16string& Out) {
+        if (!FHaveLast || FFresh) return;
+        if (Breaks && EndsWithLineBreak(Out)) return;
+        const double Em = FLastEm;
+        if (!(Em > 0)) return;
+        const double DX = X - FLastX, DY = Y - FLastY;
+        const double Along = DX * FLastUx + DY * FLastUy;
+        const double Across = FLastUx * DY - FLastUy * DX;
+        const bool SameDirection = FUx * FLastUx + FUy * FLastUy > 0.95;
+        if (std::fabs(Across) > cLineShift * std::max(Em, FEm) || !SameDirection ||
+            Along < -cBackJump * Em) {
+            if (!Breaks) {
+                if (!SpaceAhead && (Out.empty() || Out.back() != u' ')) Out.push_back(u' ');
+                return;
+            }
+            AppendCRLF(Out);
+            const double Gap = cParagraphGap * std::max(Em, FEm);
+            // A positioning by the text matrix counts both ways, a line move only upwards
+            // (a new column or block), as the breaks were always judged.
+            if (FMove == TMove::Tm ? std::fabs(Across) >= Gap : Across >= Gap) AppendCRLF(Out);
+            return;
+        }
+        if (Along > cWordGap * Em && !SpaceAhead && !Out.empty() && Out.back() != u' ')
+            Out.push_back(u' ');
+    }
+
+    void SetLast(double X, double Y) {
+        FHaveLast = true;
+        FLastX = X;
+        FLastY = Y;
+        FLastUx = FUx;
+        FLastUy = FUy;
+        FLastEm = FEm;
+        FFresh = false;
+    }
+
+    // Whether a run starting at (X, Y) repeats one of the last few runs drawn at nearly the
+    // same place (fake bold, shadows): then it is drawn, not written, a second time.
+    bool IsOverprint(const void* Font, std::string_view Bytes, double X, double Y,
+                     double FirstWidth) const {
+        if (!FHaveLast || Bytes.size() > cOverprintBytes || !(FirstWidth > 0)) return false;
+        // Only a run that starts before the previous glyph ended can lie over it.
+        if ((X - FLastX) * FLastUx + (Y - FLastY) * FLastUy >= 0) return false;
+        for (size_t I = 0; I < FMarkCount; ++I) {
+            const TRunMark& M = FMarks[I];
+            if (M.Font != Font || M.Text.size() != Bytes.size() ||
+                std::fabs(M.Em - FEm) > 0.01 * FEm)
+                continue;
+            const double DX = X - M.X, DY = Y - M.Y, Limit = cOverprintShift * FirstWidth;
+            if (DX * DX + DY * DY >= Limit * Limit) continue;
+            if (M.Text == Bytes) return true;
+        }
+        return false;
+    }
+
+    void MarkRun(const void* Font, std::string_view Bytes, double X, double Y) {
+        if (Bytes.size() > cOverprintBytes) return;
+        TRunMark& M = FMarks[FMarkNext];
+        M.Font = Font;
+        M.Em = FEm;
+        M.X = X;
+        M.Y = Y;
+        // Bytes that lie in the content stay there for the whole page; only decoded ones
+        // (escapes, hexadecimal strings) are copied.
+        const char* const Begin = FContent.data();
+        if (Bytes.data() >= Begin && Bytes.data() + Bytes.size() <= Begin + FContent.size()) {
+            M.Text = Bytes;
+        } else {
+            std::memcpy(M.Bytes.data(), Bytes.data(), Bytes.size());
+            M.Text = std::string_view(M.Bytes.data(), Bytes.size());
+        }
+        FMarkNext = (FMarkNext + 1) % FMarks.size();
+        FMarkCount = std::min(FMarkCount + 1, FMarks.size());
+    }
+
+    // --- showing text ---------------------------------------------------------
+
+    // Shows Bytes in the current font where the text matrix stands and moves the text
+    // matrix past them. False when no font is current.
+    bool ShowRun(std::string_view Bytes, bool Breaks, std::u16string& Out) {
+        const TPDFFontCollectionData* Font = FFontCol.FoundFontData();
+        if (!Font) return false;
+        if (Bytes.empty()) return true;
+        UpdateFrame();
+        double SX, SY;
+        PagePoint(0, FRise, SX, SY);
+        if (Font->IsComposite || FVertical) return ShowGlyphs(Font, Bytes, SX, SY, Breaks, Out);
+
+        // A simple font written across: the common case, in one pass over the widths.
+        const auto& W = *FWidths;
+        double Sum = 0;
+        size_t Spaces = 0;
+        for (char B : Bytes) {
+            const auto Code = static_cast<uint8_t>(B);
+            Sum += W[Code];
+            Spaces += Code == 32;
+        }
+        const auto Last = static_cast<uint8_t>(Bytes.back());
+        const double Advance = (Sum / 1000 * FSize + FCharSpacing * double(Bytes.size()) +
+                                FWordSpacing * double(Spaces)) *
+                               FHScale;
+        const double Trailing = (FCharSpacing + (Last == 32 ? FWordSpacing : 0)) * FHScale;
+        const double Threshold = cWordGap * FEm;
+        // Letters spaced wider than a word gap are words of their own, each: glyph by glyph.
+        const bool Spaced = FCharSpacing * FHScale * FRowLen > Threshold ||
+                            (Spaces && FWordSpacing * FHScale * FRowLen > Threshold);
+        const double LastOrigin =
+            Advance - Trailing - W[Last] / 1000 * FSize * FHScale;
+        if (FClip) {
+            const double LX = SX + LastOrigin * FMA, LY = SY + LastOrigin * FMB;
+            const bool FirstIn = InBox(SX, SY), LastIn = InBox(LX, LY);
+            if (!FirstIn || !LastIn) {
+                const bool AllOut = (SX < FBox[0] && LX < FBox[0]) ||
+                                    (SX > FBox[2] && LX > FBox[2]) ||
+                                    (SY < FBox[1] && LY < FBox[1]) ||
+                                    (SY > FBox[3] && LY > FBox[3]);
+                if (!AllOut) return ShowGlyphs(Font, Bytes, SX, SY, Breaks, Out);
+                Advance1D(Advance);
+                return true;
+            }
+        }
+        if (Spaced) return ShowGlyphs(Font, Bytes, SX, SY, Breaks, Out);
+        const double FirstWidth = W[static_cast<uint8_t>(Bytes[0])] / 1000 * FSize * FHScale *
+                                  FRowLen;
+        if (IsOverprint(Font, Bytes, SX, SY, FirstWidth)) {
+            Advance1D(Advance);
+            return true;
+        }
+        MarkRun(Font, Bytes, SX, SY);
+        TCharCache& Cache = CacheFor(Font);
+        const auto First = static_cast<uint8_t>(Bytes[0]);
+        if (Cache.Kind[First] == ckUnknown) CacheChar(Cache, First);
+        const bool SpaceAhead = Cache.Kind[First] == ckUnit
+                                    ? Cache.Unit[First] == u' '
+                                    : Cache.Texts[Cache.Unit[First]].starts_with(u' ');
+        Separate(SX, SY, Breaks, SpaceAhead, Out);
+        const size_t Before = Out.size();
+        DecodeSimple(Bytes, Out);
+        const double End = Advance - Trailing;
+        if (Out.size() != Before) SetLast(SX + End * FMA, SY + End * FMB);
+        Advance1D(Advance);
+        return true;
+    }
+
+    // Moves the text matrix along the writing direction.
+    void Advance1D(double Distance) {
+        if (FVertical) {
+            FTm.E += Distance * FTm.C;
+            FTm.F += Distance * FTm.D;
+        } else {
+            FTm.E += Distance * FTm.A;
+            FTm.F += Distance * FTm.B;
+        }
+    }
+
+    // Glyph by glyph: composite and vertical fonts, letter-spaced text, and runs that the
+    // page's edge cuts. Every glyph is placed, judged against the previous one, and written
+    // when its origin lies on the page.
+    bool ShowGlyphs(const TPDFFontCollectionData* Font, std::string_view Bytes, double SX,
+                    double SY, bool Breaks, std::u16string& Out) {
+        const bool Composite = Font->IsComposite;
+        if (Composite) {
+            FSegment.assign(Bytes);
+            FFontCol.GetCodeList(FSegment, FCodes);
+        } else {
+            FCodes.assign(Bytes.begin(), Bytes.end());
+            for (size_t I = 0; I < Bytes.size(); ++I) FCodes[I] = static_cast<uint8_t>(Bytes[I]);
+        }
+        const bool OneByteCodes = !Composite || Font->SingleByteCMap;
+        TCharCache* Cache = Composite ? nullptr : &CacheFor(Font);
+        double FirstWidth = 0;
+        if (!FCodes.empty()) FirstWidth = GlyphWidth(Font, FCodes[0]) / 1000 * FSize * FHScale * FRowLen;
+        const bool Over = IsOverprint(Font, Bytes, SX, SY, FirstWidth);
+        if (!Over) MarkRun(Font, Bytes, SX, SY);
+        double Pos = 0;
+        for (uint32_t Code : FCodes) {
+            const double Width = GlyphWidth(Font, Code);
+            const double Spacing =
+                FCharSpacing + (OneByteCodes && Code == 32 ? FWordSpacing : 0.0);
+            double Step, OX, OY, EX, EY;
+            if (FVertical) {
+                Step = Font->DW2_w1 / 1000.0 * FSize + Spacing;
+                OX = SX + Pos * FMC;
+                OY = SY + Pos * FMD;
+                const double Across = Width / 1000 * FSize;
+                EX = OX + Across * FMA;
+                EY = OY + Across * FMB;
+            } else {
+                const double Glyph = Width / 1000 * FSize * FHScale;
+                Step = Glyph + Spacing * FHScale;
+                OX = SX + Pos * FMA;
+                OY = SY + Pos * FMB;
+                EX = OX + Glyph * FMA;
+                EY = OY + Glyph * FMB;
+            }
+            Pos += Step;
+            if (Over || (FClip && !InBox(OX, OY))) continue;
+            FGlyph.clear();
+            if (Cache)
+                AppendCode(*Cache, static_cast<uint8_t>(Code), FGlyph);
+            else
+                AppendText(FFontCol.GetWideMap(Code), FGlyph);
+            if (FGlyph.empty()) continue;
+            Separate(OX, OY, Breaks, FGlyph[0] == u' ', Out);
+            Out += FGlyph;
+            SetLast(EX, EY);
+        }
+        Advance1D(Pos);
+        return true;
+    }
+
+    // Width of one glyph in thousandths of the font size.
+    double GlyphWidth(const TPDFFontCollectionData* Font, uint32_t Code) const {
+        if (!Font->IsComposite) return (*FWidths)[Code & 0xFF];
+        const int64_t CID = Font->CIDOf(Code);
+        return CID < 0 ? Font->CIDWidths.Default : Font->CIDWidths.Width(CID);
+    }
+
+    bool ShowLastString() {
+        if (!FFontCol.FoundFontData()) return false;
+        if (FRecords) {
+            StartRecord();
+            ShowRun(FLastView, false, FDecoded);
+            AppendRecord();
+        } else {
+            // Without output the text matrix still moves.
+            ShowRun(FLastView, true, FPlain ? FResult : FDecoded);
+            FDecoded.clear();
+        }
+        FLastView = {};
+        return true;
+    }
+
+    // --- arrays ---------------------------------------------------------------
+
+    // Every array is read where it stands, whatever operator follows; its strings and
+    // numbers wait for a TJ (a dash array is followed by d, and nothing shows it).
+    bool ReadArray(std::string_view& Token) {
+        FArrayItems.clear();
+        std::string_view T;
+        for (;;) {
+            if (!NextToken(T)) {
+                T = FContent.substr(FContent.size());
+                break;
+            }
+            const char C = T[0];
+            if (C == ']') break;
+            if (C == '(' || C == '<') {
+                FArrayItems.push_back({T, 0, C == '(' && FEscaped});
+            } else if (double N; ReadOperand(T, N)) {
+                FArrayItems.push_back({{}, N, false});
+            }
+        }
+        Token = T;
+        return true;
+    }
+
+    bool ShowArrayText() {
+        if (!FFontCol.FoundFontData()) return false;
+        std::u16string& Out = FPlain ? FResult : FDecoded;
+        if (FRecords) StartRecord();
+        for (const TArrayItem& Item : FArrayItems) {
+            if (Item.Token.empty()) {
+                // A number moves the text back by thousandths of the font size.
+                const double Move = -Item.Number / 1000 * FSize;
+                Advance1D(FVertical ? Move : Move * FHScale);
+                continue;
+            }
+            ShowRun(StringBytes(Item.Token, Item.Escaped, FPiece), FPlain, Out);
+        }
+        if (FRecords) {
+            AppendRecord();
+        } else if (!FPlain) {
+            FDecoded.clear();
+        }
+        FArrayItems.clear();
+        return true;
+    }
+
+    // --- decoding ----------------------------------------------------------------
+
+    // Text that is not a control character: the page's own line breaks are the only ones in
+    // its text, and a font's control codes (a form feed from a music font) would split it.
+    static void AppendText(std::u16string_view Text, std::u16string& Out) {
+        // The Latin ligatures are written as their letters: a reader searches for "fi",
+        // not for one character that looks like it.
+        static constexpr std::u16string_view cLigatures[] = {u"ff", u"fi",  u"fl", u"ffi",
+                                                             u"ffl", u"st", u"st"};
+        for (char16_t C : Text) {
+            if (C >= 0xFB00 && C <= 0xFB06) {
+                Out += cLigatures[C - 0xFB00];
+            } else if (C >= 0x20 && C != 0x7F) {
+                Out.push_back(C);
+            } else if (C == 0) {
+                // An unmapped glyph; the clean-up makes it a space.
+                Out.push_back(C);
+            } else if (C == 9 || C == 10 || C == 13) {
+                Out.push_back(u' ');
+            }
+        }
+    }
+
+    void AppendCode(TCharCache& Cache, uint8_t Code, std::u16string& Out) {
+        if (Cache.Kind[Code] == ckUnknown) CacheChar(Cache, Code);
+        if (Cache.Kind[Code] == ckUnit)
+            Out.push_back(Cache.Unit[Code]);
+        else
+            Out += Cache.Texts[Cache.Unit[Code]];
+    }
+
+    void DecodeSimple(std::string_view Bytes, std::u16string& Out) {
+        TCharCache& Cache = CacheFor(FFontCol.FoundFontData());
+        const size_t Begin = 0, End = Bytes.size();
+        if (End - Begin <= 16) {
+            // Short pieces, as notation and kerned text show them: appending
+            // costs less than making room first.
+            for (size_t I = Begin; I < End; ++I) AppendCode(Cache, static_cast<uint8_t>(Bytes[I]), Out);
+            return;
+        }
+        // Written straight into the text while every code shows one unit; from the first
+        // code that does not, appended (making room for each such code in place would move
+        // the rest of the room every time: quadratic in a string of ligatures).
+        size_t W = Out.size();
+        Out.resize(W + (End - Begin));
+        char16_t* P = Out.data();
+        size_t I = Begin;
+        for (; I < End; ++I) {
+            const auto Code = static_cast<uint8_t>(Bytes[I]);
+            if (Cache.Kind[Code] != ckUnit) break;
+            P[W++] = Cache.Unit[Code];
+        }
+        Out.resize(W);
+        for (; I < End; ++I) AppendCode(Cache, static_cast<uint8_t>(Bytes[I]), Out);
+    }
+
+    TCharCache& CacheFor(const TPDFFontCollectionData* Data) {
+        if (FCurCache && FCurCache->Font == Data) return *FCurCache;
+        for (const auto& C : FCaches)
+            if (C->Font == Data) {
+                FCurCache = C.get();
+                return *C;
+            }
+        FCaches.push_back(std::make_unique<TCharCache>());
+        FCurCache = FCaches.back().get();
+        FCurCache->Font = Data;
+        Data->Widths.Expand(FCurCache->Widths);
+        return *FCurCache;
+    }
+
+    void CacheChar(TCharCache& Cache, uint8_t Code) {
+        // The cache belongs to one font, which need not be the current one.
+        const TPDFFontCollectionData* Current = FFontCol.FoundFontData();
+        std::u16string Raw;
+        if (Current == Cache.Font) {
+            Raw = FFontCol.GetWideMap(Code);
+        } else {
+            Raw.assign(Cache.Font->DisplayCSW[Code]);
+            if (Raw.size() == 1 && Raw[0] == 0) Raw[0] = static_cast<char16_t>(Code);
+        }
+        std::u16string Text;
+        AppendText(Raw, Text);
+        if (Text.size() == 1) {
+            Cache.Kind[Code] = ckUnit;
+            Cache.Unit[Code] = Text[0];
+        } else {
+            Cache.Texts.push_back(std::move(Text));
+            Cache.Kind[Code] = ckText;
+            Cache.Unit[Code] = static_cast<char16_t>(Cache.Texts.size() - 1);
+        }
+    }
+
+    // --- records ------------------------------------------------------------------
+
+    void StartRecord() {
+        FDecoded.clear();
+        UpdateFrame();
+        PagePoint(0, FRise, FRecordX, FRecordY);
+        // The text of a record starts with its own first glyph.
+        FFresh = true;
+    }
+
+    // X,Y,Color,Size,"Font","Text" CR LF; a double quote in the text gets a
+    // backslash so the field stays readable.
+    void AppendRecord() {
+        FFresh = false;
+        AppendRecordNumber(FResult, FRecordX);
+        FResult.push_back(u',');
+        AppendRecordNumber(FResult, FRecordY);
+        FResult.push_back(u',');
+        AppendAscii(FResult, ColorText());
+        FResult.push_back(u',');
+        AppendRecordNumber(FResult, FSize);
+        FResult += u",\"";
+        AppendAscii(FResult, FRecordFontName);
+        FResult += u"\",\"";
+        for (char16_t C : FDecoded) {
+            if (C == u'"') FResult.push_back(u'\\');
+            FResult.push_back(C);
+        }
+        FResult.push_back(u'"');
+        AppendCRLF(FResult);
+        FDecoded.clear();
+    }
+
+    // --- state ------------------------------------------------------------------
+
+    // How the line was last moved: the paragraph rule depends on it.
+    enum class TMove { Other, Td, Tm };
+
+    struct TSavedState {
+        TMatrix CTM;
+        double Size, CharSpacing, WordSpacing, HScale, Leading, Rise;
+        const TPDFFontCollectionData* Font;
+        std::string RecordFontName;
+    };
+
+    struct TArrayItem {
+        // A string token, or empty for a number.
+        std::string_view Token;
+        double Number;
+        bool Escaped;
+    };
+
+    struct TRunMark {
+        const void* Font = nullptr;
+        double Em = 0, X = 0, Y = 0;
+        // The run's bytes, in the content or in Bytes.
+        std::string_view Text;
+        std::array<char, cOverprintBytes> Bytes{};
+    };
+
+    TPDFExtractor& FExtractor;
+    TPDFFontCollection& FFontCol;
+    std::string_view FContent;
+    size_t FPos = 0;
+    // Whether the literal string NextToken gave last holds a backslash.
+    bool FEscaped = false;
+    const bool FPlain;
+    const bool FRecords;
+    std::u16string& FResult;
+
+    // The graphics and text state.
+    TMatrix FCTM, FTm, FTlm;
+    double FSize = 12.0;
+    double FCharSpacing = 0;
+    double FWordSpacing = 0;
+    double FHScale = 1;
+    double FLeading = 0;
+    double FRise = 0;
+    bool FVertical = false;
+    std::vector<TSavedState> FSaved;
+    int FSaveDepth = 0;
+    // Saves below this depth belong to whoever drew the running form.
+    int FSaveFloor = 0;
+
+    // Forms and annotations: whether they are read, the resources in force, the forms being
+    // drawn, their decoded contents (kept for the page: tokens point into them) and what is
+    // left of the page's budget.
+    bool FReadForms = false;
+    TPDFDictionary* FResources = nullptr;
+    TPDFDictionary* FResFont = nullptr;
+    std::vector<int> FFormChain;
+    std::map<int, std::string> FFormContents;
+    int64_t FFormBudget = cMaxFormContentPerPage;
+    TMove FMove = TMove::Other;
+
+    // The frame of UpdateFrame.
+    bool FFrameDirty = true;
+    double FMA = 1, FMB = 0, FMC = 0, FMD = 1;
+    double FUx = 1, FUy = 0, FEm = 0, FRowLen = 1;
+
+    // Where the last written glyph ended, the direction of its baseline and its em.
+    bool FHaveLast = false;
+    bool FFresh = false;
+    double FLastX = 0, FLastY = 0, FLastUx = 1, FLastUy = 0, FLastEm = 0;
+
+    // The page's visible area; glyphs placed outside it are not part of the page.
+    bool FClip = false;
+    std::array<double, 4> FBox{};
+
+    std::array<TRunMark, 8> FMarks{};
+    size_t FMarkCount = 0, FMarkNext = 0;
+
+    std::array<double, 256> FNoFontWidths;
+    const std::array<double, 256>* FWidths = &FNoFontWidths;
+    std::array<std::string_view, 6> FHistory{};
+    int FHead = 0;
+    // The bytes of the last string: a view into the content, or into FLastString when they
+    // had to be decoded.
+    std::string_view FLastView;
+    std::string FLastString;
+    std::vector<TArrayItem> FArrayItems;
+    double FRecordX = 0, FRecordY = 0;
+    std::string FRecordFontName;
+    // The fill colour last set and whether FontColor still has to show it.
+    uint32_t FColor = 0;
+    bool FColorPending = false;
+
+    // Scratch buffers, reused so that showing text allocates only as the
+    // texts grow.
+    std::string FPiece;
+    std::string FSegment;
+    TBrevadocCodeList FCodes;
+    std::u16string FDecoded;
+    std::u16string FGlyph;
+
+    std::vector<std::unique_ptr<TCharCache>> FCaches;
+    TCharCache* FCurCache = nullptr;
+
+    struct TFontRef {
+        std::string_view Key;
+        TPDFObject* Ref = nullptr;
+    };
+    std::array<TFontRef, 8> FFontRefs{};
+    size_t FFontRefCount = 0, FFontRefNext = 0;
+};
+
+// ---------------------------------------------------------------------------
+
+TPDFExtractor::TPDFExtractor(TPDFDictionary* AResourcesDict, TPDFFontCollection* FontCol)
+    : FResourcesDict(AResourcesDict), FStructure(nullptr), FFontCol(FontCol) {
+    if (!AResourcesDict) throw EPDFError(TPDFErrorCode::ecBadObject, "page has no resources");
+    if (!FontCol) throw EPDFError(TPDFErrorCode::ecInvariant, "no font collection");
+    FStructure = AResourcesDict->Owner();
+    // Resource names are case-sensitive: /F1 and /f1 are different fonts.
+    FBaseFontKeys = std::make_unique<TBrevadocCaseSensitiveStringList>();
+    FBaseFontValues = std::make_unique<TBrevadocStringList>();
+}
+
+TPDFExtractor::~TPDFExtractor() = default;
+
+void TPDFExtractor::SetPageBox(double X0, double Y0, double X1, double Y1) {
+    if (!std::isfinite(X0) || !std::isfinite(Y0) || !std::isfinite(X1) || !std::isfinite(Y1))
+        return;
+    // A box may name its corners in any order; an empty one (some producers write zeros)
+    // would hide the whole page and is taken as none.
+    if (X0 > X1) std::swap(X0, X1);
+    if (Y0 > Y1) std::swap(Y0, Y1);
+    if (X1 - X0 < 1 || Y1 - Y0 < 1) return;
+    // Glyphs that sit on the edge itself are the page's own.
+    constexpr double cEdge = 1;
+    FPageBox = {X0 - cEdge, Y0 - cEdge, X1 + cEdge, Y1 + cEdge};
+    FHasPageBox = true;
+}
+
+TPDFObject* TPDFExtractor::ResolveObject(TPDFObject* Obj) const {
+    if (auto* Ref = PDFCast<TPDFIndRef>(Obj))
+        return FOnFindObject ? FOnFindObject(Ref) : Ref->Obj();
+    return Obj;
+}
+
+TPDFObject* TPDFExtractor::FindFontRef(const TPDFDictionary* Fonts, std::string_view Key) {
+    if (!Fonts) return nullptr;
+    TPDFObject* Font = Fonts->FindValueByKeyName(Key, false);
+    if (PDFCast<TPDFIndRef>(Font) || PDFCast<TPDFDictionary>(Font)) return Font;
+    return nullptr;
+}
+
+std::string TPDFExtractor::GetBaseFontName(const std::string& Key) {
+    // Compared byte for byte: the list's own lookup collates by locale.
+    for (int I = 0; I < FBaseFontKeys->Count(); ++I)
+        if (FBaseFontKeys->Strings(I) == Key) return FBaseFontValues->Strings(I);
+    std::string Result;
+    auto* Fonts =
+        PDFCast<TPDFDictionary>(ResolveObject(FResourcesDict->FindValueByKeyName("Font", false)));
+    auto* Font = Fonts
+                     ? PDFCast<TPDFDictionary>(ResolveObject(Fonts->FindValueByKeyName(Key, false)))
+                     : nullptr;
+    auto* Name = Font
+                     ? PDFCast<TPDFName>(ResolveObject(Font->FindValueByKeyName("BaseFont", false)))
+                     : nullptr;
+    if (Name) Result = Name->Value();
+    FBaseFontKeys->Add(Key);
+    FBaseFontValues->Add(Result);
+    return Result;
+}
+
+std::u16string TPDFExtractor::ExtractTextW(std::string_view S, int Options) {
+    std::u16string Result;
+    // Typeset pages hold about one text unit per two or three content bytes.
+    // Reserving that much up front spares the repeated copying of a growing
+    // result; pages without text never touch the reserved memory.
+    Result.reserve(S.size() / 2);
+    FontColor = "#000000";
+    FResFont =
+        PDFCast<TPDFDictionary>(ResolveObject(FResourcesDict->FindValueByKeyName("Font", false)));
+    // Other workers' fonts: while one of them analyses a font this page needs, this page's
+    // other fonts are analysed here meanwhile.
+    struct TPageFonts {
+        TPDFFontCollection& FontCol;
+        ~TPageFonts() { FontCol.SetPageFonts(nullptr); }
+    } PageFonts{*FFontCol};
+    FFontCol->SetPageFonts(FResFont);
+    TPDFTextInterpreter Interpreter(*this, S, Options, Result);
+    try {
+        Interpreter.Run();
+        Interpreter.DrawAnnotations(FPage);
+    } catch (...) {
+        Interpreter.ColorText();
+        throw;
+    }
+    Interpreter.ColorText();
+    CleanUp(Result);
+    // Pages of pictures and drawings keep a small part of what was reserved; callers that
+    // hold many pages' texts at once (the workers' chunks) would hold all of it.
+    if (Result.capacity() - Result.size() > 4096 && Result.capacity() / 2 > Result.size())
+        Result.shrink_to_fit();
+    return Result;
+}
+
+} // namespace Orvane
