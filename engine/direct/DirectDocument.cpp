@@ -1,6 +1,7 @@
 #include "direct/DirectDocument.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <utility>
 
@@ -280,6 +281,32 @@ std::string TVedadIVIDocument::PageContents(TPDFDictionary* Page, TPDFIndRef* Pa
     return Result;
 }
 
+namespace {
+
+// How much of an XObject is read to tell an image: its dictionary, which comes first.
+constexpr int64_t cXObjectHeadBytes = 1024;
+
+// Whether the head of an object is that of an image: "/Subtype /Image" in its dictionary,
+// before any stream data. Anything less plain (a Subtype by reference, a dictionary longer
+// than the head) is not taken for one, and the object is read as a whole.
+bool IsImageHead(std::string_view Head) {
+    const size_t Data = Head.find("stream");
+    if (Data != std::string_view::npos) Head = Head.substr(0, Data);
+    for (size_t At = Head.find("/Subtype"); At != std::string_view::npos;
+         At = Head.find("/Subtype", At + 1)) {
+        size_t P = At + 8;
+        while (P < Head.size() && (Head[P] == ' ' || Head[P] == '\r' || Head[P] == '\n' ||
+                                   Head[P] == '\t' || Head[P] == '\f' || Head[P] == 0))
+            ++P;
+        const std::string_view Name = Head.substr(P, 6);
+        if (Name == "/Image" && (P + 6 >= Head.size() || !std::isalnum(static_cast<unsigned char>(Head[P + 6]))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Options,
                                                   const TBVDExtractionOptions* ExtractOptions) {
     if (Options == 1) Options = 2;
@@ -321,6 +348,9 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
     if (ReadForms) {
         Extractor.SetReadForms(true);
         Extractor.SetPage(Page);
+        Extractor.SetOnIsImage([this](TPDFIndRef* Ref) {
+            return IsImageHead(FReader->GetObjectHead(Ref->ObjNum, cXObjectHeadBytes));
+        });
         Extractor.SetOnStreamContent([this](TPDFStream* Stream, TPDFIndRef* Ref) {
             if (!Encrypted() || FReader->IsCompact(Ref->ObjNum)) return Stream->GetDecodedStream();
             // Decrypted with the key of the reference it was reached through, and restored.

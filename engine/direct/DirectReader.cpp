@@ -361,6 +361,14 @@ std::string TVedadIVIReader::GetObjectSource(int ObjectNumber) {
     return Text;
 }
 
+std::string TVedadIVIReader::GetObjectHead(int ObjectNumber, int64_t MaxBytes) {
+    const TPDFXRefEntry* E = Entry(ObjectNumber);
+    if (!E || E->T != 'n' || E->N <= 0 || MaxBytes <= 0) return {};
+    const int64_t Next = ObjectPosList.GetNextNum(E->N);
+    const int64_t End = Next > E->N ? Next : FInput.Size();
+    return FInput.Read(E->N, std::min(MaxBytes, End - E->N));
+}
+
 std::string TVedadIVIReader::GetObjectSourceFromStream(int StreamObjectNum, int ObjNum, int Index) {
     size_t Slot = static_cast<size_t>(
         std::find(FObjectStreamNumbers.begin(), FObjectStreamNumbers.end(), StreamObjectNum) -

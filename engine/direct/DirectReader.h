@@ -58,6 +58,10 @@ public:
     // The object's text after its "obj" keyword (possibly followed by "endobj" and whatever
     // comes next); empty when the object cannot be found.
     std::string GetObjectSource(int ObjectNumber);
+    // At most MaxBytes of an object stored in the file itself (not in an object stream), from
+    // its header on; empty when it has no such entry. Enough to tell what a stream is without
+    // reading its data.
+    std::string GetObjectHead(int ObjectNumber, int64_t MaxBytes);
     std::string GetObjectSourceFromStream(int StreamObjectNum, int ObjNum, int Index);
     // Whether the object text Content is a stream; if so, SStart (1-based) and SLen give
     // where its data lies in Content.

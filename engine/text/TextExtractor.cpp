@@ -610,6 +610,16 @@ private:
         if (std::find(FFormChain.begin(), FFormChain.end(), Ref->ObjNum) != FFormChain.end())
             return;
         if (FFormChain.size() >= static_cast<size_t>(cMaxFormDepth)) return;
+        if (!FFormContents.contains(Ref->ObjNum)) {
+            // An image is passed over without being read; what it is is asked once per page.
+            auto Known = FNotForms.find(Ref->ObjNum);
+            if (Known == FNotForms.end())
+                Known = FNotForms
+                            .emplace(Ref->ObjNum,
+                                     FExtractor.FOnIsImage && FExtractor.FOnIsImage(Ref))
+                            .first;
+            if (Known->second) return;
+        }
         auto* Stream = PDFCast<TPDFStream>(Resolved(Ref));
         if (!Stream || !Stream->Dictionary()) return;
         TPDFDictionary* Dict = Stream->Dictionary();
@@ -1407,6 +1417,8 @@ private:
     TPDFDictionary* FResFont = nullptr;
     std::vector<int> FFormChain;
     std::map<int, std::string> FFormContents;
+    // XObjects asked about: true for the images, which are not drawn.
+    std::map<int, bool> FNotForms;
     int64_t FFormBudget = cMaxFormContentPerPage;
     TMove FMove = TMove::Other;
 

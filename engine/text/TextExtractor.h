@@ -49,6 +49,10 @@ public:
     // encrypted); raises what decoding raises.
     using TPDFStreamContentEvent = std::function<std::string(TPDFStream* Stream, TPDFIndRef* Ref)>;
     void SetOnStreamContent(TPDFStreamContentEvent Value) { FOnStreamContent = std::move(Value); }
+    // Whether the XObject Ref names is surely an image, told without reading its data (an
+    // atlas draws thousands of tiles of megabytes each); unset or false: it is fetched.
+    using TPDFIsImageEvent = std::function<bool(TPDFIndRef* Ref)>;
+    void SetOnIsImage(TPDFIsImageEvent Value) { FOnIsImage = std::move(Value); }
 
     const TPDFFindObjectEvent& OnFindObject() const { return FOnFindObject; }
     void SetOnFindObject(TPDFFindObjectEvent Value) { FOnFindObject = std::move(Value); }
@@ -79,6 +83,7 @@ private:
     bool FReadForms = false;
     TPDFDictionary* FPage = nullptr;
     TPDFStreamContentEvent FOnStreamContent;
+    TPDFIsImageEvent FOnIsImage;
     bool FHasPageBox = false;
     std::array<double, 4> FPageBox{};
 };
