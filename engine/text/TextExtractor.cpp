@@ -630,6 +630,9 @@ private:
         if (It == FFormContents.end())
             It = FFormContents.emplace(Ref->ObjNum, FExtractor.FOnStreamContent(Stream, Ref)).first;
         const std::string& Content = It->second;
+        // Drawings (map tiles, plots) are forms of nothing but paths: a form that shows no
+        // text and draws no other XObject cannot add to the page's text, and is not run.
+        if (!MayShowText(Content)) return;
         FFormBudget -= std::max<int64_t>(cMinFormCost, static_cast<int64_t>(Content.size()));
         if (FFormBudget < 0) return;
         TMatrix Matrix;
@@ -642,6 +645,20 @@ private:
         TPDFDictionary* Resources = ValueOf<TPDFDictionary>(Dict, "Resources");
         if (!Resources) Resources = FResources;
         RunForm(Content, Matrix, Resources, Ref->ObjNum);
+    }
+
+    // Whether content holds an operator that shows text (Tj TJ ' ") or draws an XObject (Do),
+    // as bytes anywhere (inside strings and image data too: a false yes only costs the run).
+    static bool MayShowText(std::string_view Content) {
+        const char* P = Content.data();
+        const char* const End = P + Content.size();
+        while (P < End) {
+            const char C = *P++;
+            if (C == '\'' || C == '"') return true;
+            if (P < End && ((C == 'T' && (*P == 'j' || *P == 'J')) || (C == 'D' && *P == 'o')))
+                return true;
+        }
+        return false;
     }
 
     void RunForm(std::string_view Content, const TMatrix& Matrix, TPDFDictionary* Resources,
