@@ -680,7 +680,9 @@ private:
             TPDFDictionary* ResFont;
             std::array<TFontRef, 8> FontRefs;
             size_t FontRefCount, FontRefNext;
+            // The depth with the form's own q, and the floor before the form began.
             int SaveFloor;
+            int FloorBefore;
             ~TScope() {
                 try {
                     Restore();
@@ -704,16 +706,10 @@ private:
                 I.FFontRefNext = FontRefNext;
                 I.FLastView = {};
                 I.FFormChain.pop_back();
-                // Saves the form left open end with it.
-                while (I.FSaveDepth > SaveFloor) {
-                    I.FSaveFloor = I.FSaveDepth - 1;
-                    I.RestoreState();
-                }
-                I.FSaveFloor = SaveFloor - 1;
-                I.RestoreState();
+                // Saves the form left open end with it, and then its own q.
                 I.FSaveFloor = FloorBefore;
+                while (I.FSaveDepth >= SaveFloor) I.RestoreState();
             }
-            int FloorBefore;
         } Scope{*this,     FContent,  FPos,      FHead,           FHistory,
                 std::move(FArrayItems), FTm,    FTlm,            FMove,
                 FResources, FResFont,  FFontRefs, FFontRefCount,   FFontRefNext,
@@ -1283,20 +1279,20 @@ private:
 
     void DecodeSimple(std::string_view Bytes, std::u16string& Out) {
         TCharCache& Cache = CacheFor(FFontCol.FoundFontData());
-        const size_t Begin = 0, End = Bytes.size();
-        if (End - Begin <= 16) {
+        const size_t End = Bytes.size();
+        if (End <= 16) {
             // Short pieces, as notation and kerned text show them: appending
             // costs less than making room first.
-            for (size_t I = Begin; I < End; ++I) AppendCode(Cache, static_cast<uint8_t>(Bytes[I]), Out);
+            for (char B : Bytes) AppendCode(Cache, static_cast<uint8_t>(B), Out);
             return;
         }
         // Written straight into the text while every code shows one unit; from the first
         // code that does not, appended (making room for each such code in place would move
         // the rest of the room every time: quadratic in a string of ligatures).
         size_t W = Out.size();
-        Out.resize(W + (End - Begin));
+        Out.resize(W + End);
         char16_t* P = Out.data();
-        size_t I = Begin;
+        size_t I = 0;
         for (; I < End; ++I) {
             const auto Code = static_cast<uint8_t>(Bytes[I]);
             if (Cache.Kind[Code] != ckUnit) break;
@@ -1321,17 +1317,9 @@ private:
     }
 
     void CacheChar(TCharCache& Cache, uint8_t Code) {
-        // The cache belongs to one font, which need not be the current one.
-        const TPDFFontCollectionData* Current = FFontCol.FoundFontData();
-        std::u16string Raw;
-        if (Current == Cache.Font) {
-            Raw = FFontCol.GetWideMap(Code);
-        } else {
-            Raw.assign(Cache.Font->DisplayCSW[Code]);
-            if (Raw.size() == 1 && Raw[0] == 0) Raw[0] = static_cast<char16_t>(Code);
-        }
+        // Asked only for the current font's cache: the collection answers for that font.
         std::u16string Text;
-        AppendText(Raw, Text);
+        AppendText(FFontCol.GetWideMap(Code), Text);
         if (Text.size() == 1) {
             Cache.Kind[Code] = ckUnit;
             Cache.Unit[Code] = Text[0];
