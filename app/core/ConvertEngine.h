@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "facade/EngineFacade.h"
+
 namespace Orvane {
 
 class TPDFLibrary;
@@ -15,11 +17,10 @@ class TPDFSharedFontRecords;
 
 // Result codes as the engine reports them, plus the core's own code for
 // output that could not be written.
-inline constexpr int cCodeNone = 0;
-inline constexpr int cCodeUnreadable = 401; // the document (or this page of it) cannot be read
-inline constexpr int cCodePassword = 404;   // password needed or wrong, or unsupported encryption
-inline constexpr int cCodeNoDirectAccess =
-    409;                                     // the file's structure cannot be opened page by page
+inline constexpr int cCodeNone = cErrNone;
+inline constexpr int cCodeUnreadable = cErrUnreadable;
+inline constexpr int cCodePassword = cErrPassword;
+inline constexpr int cCodeNoDirectAccess = cErrNoDirectAccess;
 inline constexpr int cCodeWriteFailed = 500; // a folder or page file could not be written
 
 // A reason for a code when the engine gave none.

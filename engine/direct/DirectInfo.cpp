@@ -212,7 +212,8 @@ void TVedadIVIInfo::ReadBasics() {
     } else {
         FPagesDict = PDFCast<TPDFDictionary>(Pages);
     }
-    if (FPagesDict && FPagesDict->DictType() == "Pages")
+    // A root that does not say what it is counts as the page-tree root it stands for.
+    if (FPagesDict && (FPagesDict->DictType() == "Pages" || FPagesDict->DictType().empty()))
         if (auto* Count = PDFCast<TPDFNumeric>(Resolved(FPagesDict, "Count")))
             FPageCount = Count->AsInteger();
 }

@@ -80,9 +80,18 @@ TVedadIVIReader::TVedadIVIReader(TBVDStream* InputStream)
 TVedadIVIReader::~TVedadIVIReader() = default;
 
 bool TVedadIVIReader::CheckHeader() {
-    const std::string Head = FInput.Read(0, 1024);
-    const size_t PDF = Head.find("%PDF-");
+    std::string Head = FInput.Read(0, 1024);
+    size_t PDF = Head.find("%PDF-");
     const size_t PS = Head.find("%!PS-Adobe-");
+    if (PDF == std::string::npos && PS == std::string::npos) {
+        // Junk longer than the usual kilobyte in front of the document: the header further on,
+        // read from there (the offsets will be tried from it too).
+        const std::string Far = FInput.Read(0, cMaxHeaderSearch);
+        const size_t At = Far.find("%PDF-");
+        if (At == std::string::npos) return false;
+        PDF = At;
+        Head = Far.substr(0, At + 32);
+    }
     if (PDF == std::string::npos && PS == std::string::npos) return false;
     // Recorded only: offsets in the file are used as they stand.
     FHeaderPosition = PDF == std::string::npos ? 0 : static_cast<int32_t>(PDF) + 1;
@@ -216,6 +225,27 @@ bool TVedadIVIReader::Rebuild() {
     FIsEncrypted =
         std::any_of(PreviousTrailers.begin(), PreviousTrailers.end(),
                     [](const TPDFDictionary* T) { return T->FindIndexByKeyName("Encrypt") >= 0; });
+    // Cut off with its cross-reference stream (no trailer of any kind left): the catalog may
+    // sit in an object stream, which the scan cannot see into. The streams are indexed now,
+    // and the last compressed object that says it is a catalog is taken. (Without a trailer
+    // there is no encryption dictionary either.)
+    if (!HasRoot && PreviousTrailers.empty() && !FObjectStreamsIndexed) {
+        IndexRebuiltObjectStreams();
+        for (size_t O = XRefEntries.size(); !HasRoot && O-- > 1;) {
+            if (XRefEntries[O].T != 'c') continue;
+            const auto Num = static_cast<int32_t>(O);
+            if (GetObjectSource(Num).find("/Catalog") == std::string::npos) continue;
+            TPDFStructure Private;
+            auto* Catalog = PDFCast<TPDFDictionary>(GetRawObject(Num, &Private));
+            if (!Catalog || Catalog->DictType() != "Catalog") continue;
+            if (!FTrailerDict) {
+                FTrailerDict = FStructure->NewDictionary();
+                PreviousTrailers.insert(PreviousTrailers.begin(), FTrailerDict);
+            }
+            FTrailerDict->Add("Root", FStructure->NewIndirectRef(Num, 0));
+            HasRoot = true;
+        }
+    }
     if (!HasRoot) FTrailerDict = nullptr;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "direct/DirectReader.h"
 #include "direct/DirectDocument.h"
 #include "direct/DirectInfo.h"
+#include "direct/DirectOpen.h"
 #include "fonts/FontCollection.h"
 #include "syntax/ListsAndStreams.h"
 #include "syntax/Limits.h"
@@ -65,19 +66,16 @@ TVedadIVIPageText TVedadIVIPageSession::Open(const std::u16string& FileName,
 }
 
 TVedadIVIPageText TVedadIVIPageSession::Establish() {
+    Release();
     TVedadIVIPageText Result;
-    for (const std::string& Password : FPasswords) {
-        Release();
-        try {
-            Result = EstablishWith(Password);
-        } catch (const std::bad_alloc&) {
-            Result = Failure(ptUnreadable, "out of memory");
-        } catch (const std::exception& E) {
-            Result = Failure(ptUnreadable, E.what());
-        } catch (...) {
-            Result = Failure(ptUnreadable, "unexpected error");
-        }
-        if (Result.Code != ptPassword) break;
+    try {
+        Result = EstablishWith(FPasswords);
+    } catch (const std::bad_alloc&) {
+        Result = Failure(ptUnreadable, "out of memory");
+    } catch (const std::exception& E) {
+        Result = Failure(ptUnreadable, E.what());
+    } catch (...) {
+        Result = Failure(ptUnreadable, "unexpected error");
     }
     FOpenFailure = Result;
     // A refused password or a broken structure stays so; an error while opening (the file
@@ -88,24 +86,13 @@ TVedadIVIPageText TVedadIVIPageSession::Establish() {
     return Result;
 }
 
-TVedadIVIPageText TVedadIVIPageSession::EstablishWith(const std::string& Password) {
+TVedadIVIPageText TVedadIVIPageSession::EstablishWith(const std::vector<std::string>& Passwords) {
     FStream = std::make_unique<TBrevadocWideFileStream>(FFileName, fmOpenRead | fmShareDenyWrite);
-    FReader = std::make_unique<TVedadIVIReader>(FStream.get());
-    if (FReader->ErrorCode() == ecBadHeader) return Failure(ptNoDirectAccess, "no PDF header");
-    if (FReader->ErrorCode() != ecNone)
-        return Failure(ptNoDirectAccess, "cross-reference data or trailer unreadable");
-
-    FInfo = std::make_unique<TVedadIVIInfo>(FReader.get(), std::string(), false);
-    switch (FInfo->Encrypted()) {
-    case spEncrypted:
-        if (FInfo->CheckPassword(Password)) break;
-        return Failure(ptPassword,
-                       FInfo->Encryption().R == 0 ? "unsupported encryption" : "password refused");
-    case spUnknownEncryption: return Failure(ptPassword, "unsupported encryption");
-    case spDecrypted: break;
-    }
-    FInfo->SetPassword(Password);
-    FInfo->GetBasic();
+    TVedadIVIOpenFile File;
+    TVedadIVIPageText Opened = PDFOpenDirect(*FStream, Passwords, File);
+    FReader = std::move(File.Reader);
+    FInfo = std::move(File.Info);
+    if (Opened.Code != ptOkay) return Opened;
 
     FDocument = std::make_unique<TVedadIVIDocument>(FReader.get());
     FDocument->SetSmartInfo(FInfo.get());

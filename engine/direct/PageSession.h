@@ -53,7 +53,7 @@ public:
 private:
     TVedadIVIPageText ReadPage(int Page, int Options, const TBVDExtractionOptions* ExtractOptions);
     TVedadIVIPageText Establish();
-    TVedadIVIPageText EstablishWith(const std::string& Password);
+    TVedadIVIPageText EstablishWith(const std::vector<std::string>& Passwords);
     void Release();
     TPDFIndRef* FindPageRef(int Page);
     bool BuildPageIndex();

@@ -9,6 +9,7 @@
 #include "direct/DirectReader.h"
 #include "direct/DirectDocument.h"
 #include "direct/DirectInfo.h"
+#include "direct/DirectOpen.h"
 #include "syntax/ListsAndStreams.h"
 
 namespace Orvane {
@@ -22,36 +23,17 @@ TVedadIVIPageText Failure(int Code, std::string Reason) {
     return Result;
 }
 
-TVedadIVIPageText ExtractWithReader(TVedadIVIReader& Reader, const std::string& Password, int Page,
-                                    int Options, const TBVDExtractionOptions* ExtractOptions);
-
-TVedadIVIPageText ExtractFromStream(TBVDStream& Stream, const std::string& Password, int Page,
-                                    int Options, const TBVDExtractionOptions* ExtractOptions) {
-    TVedadIVIReader Reader(&Stream);
-    TVedadIVIPageText Result = ExtractWithReader(Reader, Password, Page, Options, ExtractOptions);
-    Result.Repaired = Reader.Repaired();
-    return Result;
-}
-
-TVedadIVIPageText ExtractWithReader(TVedadIVIReader& Reader, const std::string& Password, int Page,
-                                    int Options, const TBVDExtractionOptions* ExtractOptions) {
-    // Declared in this order so that they go in the opposite one: document, information.
-    if (Reader.ErrorCode() == ecBadHeader) return Failure(ptNoDirectAccess, "no PDF header");
-    if (Reader.ErrorCode() != ecNone)
-        return Failure(ptNoDirectAccess, "cross-reference data or trailer unreadable");
-
-    TVedadIVIInfo Info(&Reader, std::string(), false);
-    switch (Info.Encrypted()) {
-    case spEncrypted:
-        if (Info.CheckPassword(Password)) break;
-        // R stays 0 for every dictionary the handler does not support.
-        return Failure(ptPassword,
-                       Info.Encryption().R == 0 ? "unsupported encryption" : "password refused");
-    case spUnknownEncryption: return Failure(ptPassword, "unsupported encryption");
-    case spDecrypted: break;
+TVedadIVIPageText ExtractFromStream(TBVDStream& Stream, const std::vector<std::string>& Passwords,
+                                    int Page, int Options,
+                                    const TBVDExtractionOptions* ExtractOptions) {
+    TVedadIVIOpenFile File;
+    TVedadIVIPageText Opened = PDFOpenDirect(Stream, Passwords, File);
+    if (Opened.Code != ptOkay) {
+        if (File.Reader) Opened.Repaired = File.Reader->Repaired();
+        return Opened;
     }
-    Info.SetPassword(Password);
-    Info.GetBasic();
+    TVedadIVIReader& Reader = *File.Reader;
+    TVedadIVIInfo& Info = *File.Info;
 
     TVedadIVIDocument Document(&Reader);
     Document.SetSmartInfo(&Info);
@@ -61,9 +43,14 @@ TVedadIVIPageText ExtractWithReader(TVedadIVIReader& Reader, const std::string& 
     // A damaged file's page that lost its objects fails; one that is merely empty does not.
     if (Reader.Repaired() && Result.Text.empty()) {
         const std::string Lost = PDFDamagedPageReason(Reader, PageRef, Page, Info.PageCount());
-        if (!Lost.empty()) return Failure(ptUnreadable, Lost);
+        if (!Lost.empty()) {
+            TVedadIVIPageText Failed = Failure(ptUnreadable, Lost);
+            Failed.Repaired = true;
+            return Failed;
+        }
     }
     if (!PageRef) Result.Reason = "page not found";
+    Result.Repaired = Reader.Repaired();
     return Result;
 }
 
@@ -99,8 +86,15 @@ std::string PDFDamagedPageReason(TVedadIVIReader& Reader, TPDFIndRef* PageRef, i
 
 TVedadIVIPageText ExtractDirectPageText(TBVDStream& Stream, const std::string& Password, int Page,
                                         int Options, const TBVDExtractionOptions* ExtractOptions) {
+    return ExtractDirectPageText(Stream, std::vector<std::string>{Password}, Page, Options,
+                                 ExtractOptions);
+}
+
+TVedadIVIPageText ExtractDirectPageText(TBVDStream& Stream,
+                                        const std::vector<std::string>& Passwords, int Page,
+                                        int Options, const TBVDExtractionOptions* ExtractOptions) {
     try {
-        return ExtractFromStream(Stream, Password, Page, Options, ExtractOptions);
+        return ExtractFromStream(Stream, Passwords, Page, Options, ExtractOptions);
     } catch (const std::bad_alloc&) {
         return Failure(ptUnreadable, "out of memory");
     } catch (const std::exception& E) {
@@ -113,6 +107,13 @@ TVedadIVIPageText ExtractDirectPageText(TBVDStream& Stream, const std::string& P
 TVedadIVIPageText ExtractDirectPageText(const std::u16string& FileName, const std::string& Password,
                                         int Page, int Options,
                                         const TBVDExtractionOptions* ExtractOptions) {
+    return ExtractDirectPageText(FileName, std::vector<std::string>{Password}, Page, Options,
+                                 ExtractOptions);
+}
+
+TVedadIVIPageText ExtractDirectPageText(const std::u16string& FileName,
+                                        const std::vector<std::string>& Passwords, int Page,
+                                        int Options, const TBVDExtractionOptions* ExtractOptions) {
     // A file that is missing or cannot be opened fails like an unreadable one.
     std::unique_ptr<TBrevadocWideFileStream> Stream;
     try {
@@ -122,7 +123,7 @@ TVedadIVIPageText ExtractDirectPageText(const std::u16string& FileName, const st
     } catch (...) {
         return Failure(ptUnreadable, "cannot open the file");
     }
-    return ExtractDirectPageText(*Stream, Password, Page, Options, ExtractOptions);
+    return ExtractDirectPageText(*Stream, Passwords, Page, Options, ExtractOptions);
 }
 
 } // namespace Orvane

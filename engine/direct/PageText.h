@@ -8,6 +8,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "syntax/Errors.h"
 
 namespace Orvane {
 
@@ -16,12 +19,12 @@ struct TBVDExtractionOptions;
 class TVedadIVIReader;
 class TPDFIndRef;
 
-// The codes, with the facade's values.
+// The codes: the engine's last-error codes.
 enum TVedadIVIPageTextCode {
-    ptOkay = 0,
-    ptUnreadable = 401,     // an error while reading the document or the page
-    ptPassword = 404,       // the password was refused, or the encryption is not supported
-    ptNoDirectAccess = 409, // no header, or the cross-reference chain or trailer unreadable
+    ptOkay = cErrNone,
+    ptUnreadable = cErrUnreadable,         // an error while reading the document or the page
+    ptPassword = cErrPassword,             // the password was refused, or unsupported encryption
+    ptNoDirectAccess = cErrNoDirectAccess, // no header, or no readable trailer
 };
 
 struct TVedadIVIPageText {
@@ -48,6 +51,16 @@ TVedadIVIPageText ExtractDirectPageText(const std::u16string& FileName, const st
                                         const TBVDExtractionOptions* ExtractOptions = nullptr);
 // The same on an open stream, which stays with the caller.
 TVedadIVIPageText ExtractDirectPageText(TBVDStream& Stream, const std::string& Password, int Page,
+                                        int Options,
+                                        const TBVDExtractionOptions* ExtractOptions = nullptr);
+// With the byte forms of one password, tried in order until the handler accepts one (see
+// PDFPasswordForms).
+TVedadIVIPageText ExtractDirectPageText(const std::u16string& FileName,
+                                        const std::vector<std::string>& Passwords, int Page,
+                                        int Options,
+                                        const TBVDExtractionOptions* ExtractOptions = nullptr);
+TVedadIVIPageText ExtractDirectPageText(TBVDStream& Stream,
+                                        const std::vector<std::string>& Passwords, int Page,
                                         int Options,
                                         const TBVDExtractionOptions* ExtractOptions = nullptr);
 

@@ -1,9 +1,10 @@
-// The engine's in-memory document, loaded whole: the file is read into one byte string, its
-// header tested, its cross-reference chain read (or rebuilt by scanning for object headers),
-// every listed object kept as a lazy indirect object that is parsed and decrypted only when
-// first used, the password of an encrypted document tested, and the page tree set up on the
-// catalog's page-tree root. It answers the questions the file dialog asks: does the file open,
-// does it need a (different) password, how many pages does it have.
+// The engine's document, loaded whole: what the file dialog asks of a file (does it open, does
+// it need a (different) password, how many pages does it have) and the objects of the document
+// as lazy indirect objects, each parsed and decrypted only when first used.
+//
+// It reads through the direct-access reader: one header test, one cross-reference reading and
+// rebuild, one encryption dictionary and password test, one catalog and page count for both
+// ways of reading a file, so that a file the converter can read is never refused here.
 //
 // Lifetime rule: every PDF object of a document belongs to its TPDFStructure (Structure()) and
 // is valid while the document lives and is not loaded again or reset. TPDFIndObj records,
@@ -18,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "direct/DirectOpen.h"
 #include "facade/PageTree.h"
 #include "syntax/ListsAndStreams.h"
 #include "syntax/Objects.h"
@@ -77,26 +79,19 @@ public:
     int64_t Length() const { return FLength; }
 
     // The object, parsed on first access and decrypted once as soon as a password has been
-    // accepted. A TPDFNull when its text does not hold this object. nullptr only while the
+    // accepted. A TPDFNull when the file does not hold this object. nullptr only while the
     // object is needed to read itself (a /Length or object stream that leads back to it), or
     // when reading it would nest more than cMaxNestedObjectFetch fetches deep.
     TPDFObject* Obj();
 
-    // The object's source text: its bytes in the file, or for a compressed object a header
-    // followed by its bytes in the decoded object stream (a null object when those cannot be
-    // found).
+    // The object's source text: its header followed by its text after "obj" in the file or in
+    // its decoded object stream; empty when it cannot be found.
     std::string IndObjSource();
 
 private:
     friend class TPDFDocument;
 
-    // The source text; for compressed objects it is built in Owned and the view points there.
-    std::string_view SourceView(std::string& Owned);
     void DecodeObject();
-    // Stream data of the object whose text after "obj" is S and whose dictionary Dict was
-    // parsed from the first DictLength bytes of S.
-    bool FindStreamData(std::string_view S, int DictLength, TPDFDictionary* Dict,
-                        std::string& Data);
 
     TPDFDocument* FParent;
     int32_t FObjNum;
@@ -147,26 +142,24 @@ public:
     // wanted: the page count of a 30 MB book needs a few kilobytes of it, not a copy of all.
     TBVDLoadResult LoadFromFile(const std::u16string& FileName, const std::u16string& Password);
 
-    // The page tree's count: the root's /Count, 0 when there is none or it is negative, and at
-    // most IndObjCount() (a page is an object, so a larger Count is a lie).
+    // Why the last load failed, where the reader could tell ("not a PDF file"); empty
+    // otherwise.
+    const std::string& LoadFailure() const { return FLoadFailure; }
+
+    // The page tree root's /Count, as the page reader counts it: 0 when there is none or it is
+    // negative, and at most IndObjCount() (a page is an object, so a larger Count is a lie).
     int PageCount();
 
     // The object with that number (the generation is not compared), or nullptr. Where a
     // rebuilt table lists one number several times, the definition found last in the file.
     TPDFIndObj* FindObj(int ObjNum, int GenNum);
 
-    // Password tests through the standard security handler, the password being converted to
-    // the bytes of the system's ANSI code page first. Without an encryption dictionary only
-    // the empty password passes.
+    // Password tests through the standard security handler, in every byte form the page reader
+    // tries (PDFPasswordForms). Without an encryption dictionary only the empty password passes.
     bool CheckUserPassword(const std::u16string& Password);
     bool CheckOwnerPassword(const std::u16string& Password);
     // The document is encrypted with parameters we accept, and a password was accepted.
     bool CanDecrypt();
-
-    // Handlers given to the cross-reference reader.
-    void XRefItem(int32_t O, int64_t N, int32_t G, char T);
-    void XRefTrailer(const std::string& Trailer);
-    void XRefRead(int64_t Pos);
 
     // Properties.
     TPDFEncrypted Encrypted();
@@ -180,16 +173,16 @@ public:
     bool IsUserPassword() const { return FIsUserPassword; }
     bool IsOwnerPassword() const { return FIsOwnerPassword; }
     bool UserPasswordBlank() const { return FUserPasswordBlank; }
-    // The cross-reference data was rebuilt by scanning, or read only once the junk before
-    // the header was dropped.
+    // The cross-reference data was rebuilt by scanning, or its offsets counted from a header
+    // that junk precedes: the file is damaged.
     bool Repaired() const { return FRepaired; }
     bool Linearized() const { return FLinearized; }
     bool NoPagesDict() const { return FNoPagesDict; }
     int32_t MaxObjNum() const { return FMaxObjNum; }
     const std::string& Version() const { return FVersion; }
     uint32_t SourceFileSize() const { return FSourceFileSize; }
-    // The document's bytes: all of them (read from the file first where it was loaded from
-    // one and only parts were read so far).
+    // The document's bytes from its header on (read from the file first where it was loaded
+    // from one).
     const std::string& Source();
     TPDFStructure& Structure() { return FStructure; }
     // The file the document was loaded from, as the facade records it.
@@ -204,66 +197,36 @@ public:
 private:
     friend class TPDFIndObj;
 
-    // A decoded object stream with its First, N and the numbers of its header.
-    struct TObjectStream {
-        std::string Data;
-        int64_t First = 0;
-        int64_t N = 0;
-        // The header's elements; NaN stands for an element that is not a number.
-        std::vector<double> Pairs;
-    };
-
-    // Parses the source bytes (retrying from a header further in); the document is left
-    // empty unless it loaded.
-    TBVDLoadResult ParseSource(const std::u16string& Password);
-    // 0 loaded, 1 password refused, 2 failed.
-    int ParseDocument(const std::u16string& Password);
-    // One attempt at it; Rebuild scans for the objects whatever the cross-reference chain says.
-    int ParseAttempt(const std::u16string& Password, bool Rebuild);
-    bool CheckHeader();
-    bool ReadCrossReference(bool Rebuild);
-    // After a rebuild: a trailer that names no catalog takes it (and the encryption
-    // dictionary, information dictionary and identifier it lacks) from the trailer collected
-    // while reading, or else from the newest older trailer in the file that names one.
-    void CompleteRebuiltTrailer(TPDFDictionary* Collected);
+    // Opens the reader on FInput; the document is left empty unless it loaded.
+    TBVDLoadResult Open(const std::u16string& Password);
+    // The reader's trailer copied into the document's structure, completed from older
+    // trailers with the catalog, encryption dictionary, information dictionary and identifier
+    // it lacks (as the reader looks them up).
+    void CopyTrailer();
     void BuildIndObjList();
     void SortIndObjIndex();
     void ExtractEncryption();
-    void TryPassword(const std::u16string& Password);
+    void TakePassword(const std::u16string& Password);
     void ResetDocument();
-    // Everything a load attempt builds, back to the empty state; the source bytes stay.
-    void ResetParseState();
-    // False when the linearization parameters named at the start of the file do not exist.
-    bool CheckLinearization();
-    // The object stream with that number, decoded and indexed on first use; nullptr when it
-    // is not an object stream.
-    const TObjectStream* ObjectStream(int32_t ObjStrNum);
+    void DetectLinearization();
     void DecryptIndObj(TPDFIndObj* IndObj);
 
-    // The source bytes, wherever they are held.
-    int64_t SourceSize() const;
-    // Count bytes at Pos (fewer at the end, none outside); Scratch holds them where they had
-    // to be read from the file.
-    std::string_view SourceBytes(int64_t Pos, int64_t Count, std::string& Scratch);
-    // The first bytes, where the header and the linearization dictionary are looked for.
-    std::string_view SourceHead() const;
-    // Every byte in memory, for the scans that look through the whole file.
-    std::string_view WholeSource();
-
     std::u16string FSourceFileName;
-    // The bytes are either all in FSource (FSourceWhole), or read on demand from FFile, which
-    // holds FFileSize of them.
-    std::string FSource;
-    bool FSourceWhole = true;
+    std::string FLoadFailure;
+    // The bytes the reader reads: the open file, or FSource for a document loaded from a
+    // stream (FInput reading it in place).
     std::unique_ptr<TBVDStream> FFile;
-    int64_t FFileSize = 0;
-    std::string FHead;
+    std::unique_ptr<TBVDStream> FInput;
+    std::string FSource;
+    bool FSourceWhole = false;
+    // FSource from the header on, where junk precedes it.
+    std::string FDocumentBytes;
     uint32_t FSourceFileSize = 0;
     std::string FVersion;
     TPDFStructure FStructure;
+    // Declared after the input it reads and before nothing it needs: goes first.
+    TVedadIVIOpenFile FOpen;
     std::vector<TPDFXRefEntry> FXRefTable;
-    TBVDSortedUniqueIntegerList XRefObjLoaded;
-    std::vector<int64_t> XRefPosList;
     TPDFDictionary* FTrailer = nullptr;
     // In blocks, not one allocation per object: a large book has 60,000 of them. Mutable:
     // the objects parse themselves on first use, also when reached through a const document.
@@ -274,27 +237,16 @@ private:
     TPDFEncryption FEncryption;
     TPDFEncryptionStrength FEncryptionStrength = esStd;
     uint32_t FPermissions = 0;
-    std::unique_ptr<TVedadIVICrypt> FCrypt;
     std::u16string FPassword;
     bool FIsUserPassword = false;
     bool FIsOwnerPassword = false;
     bool FUserPasswordBlank = false;
-    std::string EncryptionKey;
-    std::string IndObjEncKey;
     std::unique_ptr<TPDFPageTree> FPageTree;
     bool FRepaired = false;
-    bool FHeaderValid = false;
     bool FLinearized = false;
     bool FNoPagesDict = false;
-    std::unordered_map<int32_t, TObjectStream> FObjectStreams;
-    // An object stream read before its data could be decrypted; not kept.
-    TObjectStream FUnsettledStream;
     // Object fetches under way, one inside the other.
     int FFetchDepth = 0;
 };
-
-// UTF-16 text as bytes of the system's ANSI code page (Windows-1252); characters it cannot
-// hold become "?". Passwords reach the security handler in this form.
-std::string PDFWideToAnsi(const std::u16string& Text);
 
 } // namespace Orvane

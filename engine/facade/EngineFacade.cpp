@@ -1,5 +1,6 @@
 #include "facade/EngineFacade.h"
 
+#include "direct/DirectOpen.h"
 #include "direct/PageSession.h"
 #include "direct/PageText.h"
 #include "facade/DocumentLoader.h"
@@ -11,12 +12,6 @@ namespace {
 
 constexpr int cIDBase = 0x58000000;
 constexpr int cIDIndexMask = 0x07FFFFFF;
-
-bool IsAscii(const std::u16string& Text) {
-    for (char16_t C : Text)
-        if (C >= 0x80) return false;
-    return true;
-}
 
 } // namespace
 
@@ -95,6 +90,7 @@ int TBrevadoc::Load(const std::function<int(TPDFDocument&)>& Loader) {
         return 0;
     default:
         FLastErrorCode = cErrUnreadable;
+        if (FLastErrorMessage.empty() && Doc) FLastErrorMessage = Doc->LoadFailure();
         if (FLastErrorMessage.empty()) FLastErrorMessage = "the document cannot be read";
         return 0;
     }
@@ -165,13 +161,8 @@ std::u16string TBrevadoc::ExtractFilePageText(const std::u16string& InputFileNam
     FLastPageRepaired = false;
     std::u16string Text;
     CatchAll(FLastErrorCode, FLastErrorMessage, [&] {
-        TVedadIVIPageText R = ExtractDirectPageText(InputFileName, PDFWideToAnsi(Password), Page,
+        TVedadIVIPageText R = ExtractDirectPageText(InputFileName, PDFPasswordForms(Password), Page,
                                                     Options, &FDATextExtractOptions);
-        // Newer encryption takes passwords as UTF-8; a non-ASCII password
-        // that the 8-bit form does not open gets a second try in that form.
-        if (R.Code == cErrPassword && !IsAscii(Password))
-            R = ExtractDirectPageText(InputFileName, UTF16ToUTF8(Password), Page, Options,
-                                      &FDATextExtractOptions);
         TakeOutcome(R, FLastErrorCode, FLastErrorMessage, FLastPageRepaired);
         Text = std::move(R.Text);
     });
@@ -185,11 +176,9 @@ int TBrevadoc::BeginFileExtraction(const std::u16string& InputFileName,
     FLastErrorMessage.clear();
     CatchAll(FLastErrorCode, FLastErrorMessage, [&] {
         if (!FPageSession) FPageSession = std::make_unique<TVedadIVIPageSession>();
-        // The same passwords in the same order as ExtractFilePageText tries them.
-        std::vector<std::string> Passwords{PDFWideToAnsi(Password)};
-        if (!IsAscii(Password)) Passwords.push_back(UTF16ToUTF8(Password));
-        TakeOutcome(FPageSession->Open(InputFileName, std::move(Passwords), std::move(SharedFonts)),
-                    FLastErrorCode, FLastErrorMessage, FLastPageRepaired);
+        TakeOutcome(
+            FPageSession->Open(InputFileName, PDFPasswordForms(Password), std::move(SharedFonts)),
+            FLastErrorCode, FLastErrorMessage, FLastPageRepaired);
     });
     return FLastErrorCode;
 }

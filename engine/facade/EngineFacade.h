@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "syntax/Errors.h"
 #include "text/ExtractionOptions.h"
 
 namespace Orvane {
@@ -18,11 +19,7 @@ class TVedadIVIPageSession;
 class TPDFSharedFontRecords;
 
 
-// Last-error codes.
-inline constexpr int cErrNone = 0;
-inline constexpr int cErrUnreadable = 401;
-inline constexpr int cErrPassword = 404;
-inline constexpr int cErrNoDirectAccess = 409;
+// Last-error codes: cErrNone, cErrUnreadable, cErrPassword, cErrNoDirectAccess (syntax/Errors.h).
 
 class TBrevadoc {
 public:

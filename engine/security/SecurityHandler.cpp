@@ -311,10 +311,19 @@ std::string TVedadIVICrypt::AES256Hash(std::string_view Password, std::string_vi
 
 bool TVedadIVICrypt::TestAES256(std::string_view Password, bool AsOwner) {
     if (FEncryption.R != 5 && FEncryption.R != 6) return false;
-    // The password is text here: prepared as its writer prepared it, then cut.
+    // The password is text here: prepared as its writer should have prepared it, then cut.
+    // Writers that hash the typed bytes unprepared are common (and the normalisation the
+    // profile applies composes some Hangul jamo sequences that a current normaliser leaves
+    // alone), so the bytes as given are tried as well when preparing changed them.
     std::string Prepared = PDFSASLprep(Password);
     TPDFWipeGuard WipePrepared(Prepared);
-    const std::string_view Candidate = std::string_view(Prepared).substr(0, cMaxAES256Password);
+    if (TestAES256Candidate(std::string_view(Prepared).substr(0, cMaxAES256Password), AsOwner))
+        return true;
+    return Prepared != Password &&
+           TestAES256Candidate(Password.substr(0, cMaxAES256Password), AsOwner);
+}
+
+bool TVedadIVICrypt::TestAES256Candidate(std::string_view Candidate, bool AsOwner) {
     const std::string U = AES256Value(FEncryption.U);
     const std::string Own = AES256Value(FEncryption.O);
     const std::string& Value = AsOwner ? Own : U;

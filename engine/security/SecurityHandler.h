@@ -164,6 +164,8 @@ private:
     std::string AES256Hash(std::string_view Password, std::string_view Salt,
                            std::string_view UserData) const;
     bool TestAES256(std::string_view Password, bool AsOwner);
+    // One prepared candidate against the stored hash; sets the file key when it matches.
+    bool TestAES256Candidate(std::string_view Candidate, bool AsOwner);
     void ReadSealedPermissions();
 
     void Transform(std::string_view Key, TPDFObject* Obj, bool Decrypt,

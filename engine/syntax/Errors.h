@@ -10,10 +10,17 @@
 
 namespace Orvane {
 
+// The engine's last-error codes, as its calling interface reports them: defined here once, and
+// named again by the page reader's results and the conversion core only as these values.
+inline constexpr int cErrNone = 0;
+inline constexpr int cErrUnreadable = 401; // the document (or this page of it) cannot be read
+inline constexpr int cErrPassword = 404;   // password needed or wrong, or unsupported encryption
+inline constexpr int cErrNoDirectAccess = 409; // no header, or no readable trailer
+
 enum class TPDFErrorCode {
     ecGeneral,
-    ecInvariant,   // an internal invariant did not hold
-    ecLimit,       // a safety limit was reached
+    ecInvariant, // an internal invariant did not hold
+    ecLimit,     // a safety limit was reached
     ecBadHeader,
     ecBadXRef,
     ecBadTrailer,

@@ -71,6 +71,12 @@ inline constexpr size_t cMaxCodespaceRanges = 256;
 // and looked up afresh, so the cache cannot grow without end.
 inline constexpr int cMaxSystemFontNames = 1024;
 
+// How far into a file its "%PDF-" header is looked for when the first kilobyte does not hold
+// it. Mail gateways and download scripts put whole pages of text in front of documents; the
+// other readers look through the whole file, but a text file of gigabytes that is no PDF
+// should be refused after a bounded read.
+inline constexpr int64_t cMaxHeaderSearch = 1 << 20;
+
 // Decoded content of one page, all its content streams joined. Each stream is capped on its
 // own, but a page may list the same stream any number of times; this keeps the joined text
 // from multiplying that cap. Real pages stay below a few megabytes.

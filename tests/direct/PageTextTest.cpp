@@ -134,7 +134,7 @@ TEST(PageText, ReportsEachFailureWithItsCode) {
         {"plain page", Good, 1, ptOkay, ""},
         {"page beyond the document", Good, 2, ptOkay, "page not found"},
         {"page 0", Good, 0, ptOkay, "page not found"},
-        {"not a PDF", "Hello, world\n", 1, ptNoDirectAccess, "no PDF header"},
+        {"not a PDF", "Hello, world\n", 1, ptNoDirectAccess, "not a PDF file"},
         // Cut before its table: rebuilt, the catalog found by its type.
         {"no cross-reference data, no trailer", NoXRef, 1, ptOkay, ""},
         {"neither trailer nor catalog", "%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n", 1,

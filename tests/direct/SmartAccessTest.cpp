@@ -169,7 +169,8 @@ TEST(Reader, HeaderForms) {
         // a version with two points fails unless the other form succeeds
         {"%!PS-Adobe-3.0 PDF-1.6\n%PDF-1.4.1\n", ecNone, "1.6", 24},
         {"%!PS-Adobe-3.0 EPSF-3.0\n", ecBadHeader, "", 0},
-        {std::string(1020, '#') + "%PDF-1.4\n", ecBadHeader, "", 0},
+        // past the first kilobyte: looked for further on, as other readers do
+        {std::string(1020, '#') + "%PDF-1.4\n", ecNone, "1.4", 1021},
         {"%PDF 1.4\n", ecBadHeader, "", 0},
     };
     for (const Case& C : Cases) {

@@ -224,21 +224,23 @@ TEST(Loader, PageCountIsTheRootsCount) {
     }
 }
 
-TEST(Loader, TheFirstPageMustBeFoundThroughTheTree) {
+TEST(Loader, ATreeWithoutItsFirstPageOpensAsThePageReaderReadsIt) {
     struct TCase {
         const char* Name;
         const char* Root;
-        TBVDLoadResult Expected;
+        bool FirstPageFound;
     };
+    // The file opens with the root's count whatever the walk finds, as the page reader (and
+    // other readers) open it: a page the tree does not lead to is an empty page there.
     const TCase Cases[] = {
         // Empty nodes and kids that are not dictionaries are passed over.
         {"empty node first", "<< /Type /Pages /Kids [10 0 R 11 0 R 99 0 R 3 0 R] /Count 1 >>",
-         lrOkay},
+         true},
         // A kid that leads back to the root is not walked again.
-        {"loop, then a page", "<< /Type /Pages /Kids [12 0 R 3 0 R] /Count 1 >>", lrOkay},
-        {"loop only", "<< /Type /Pages /Kids [12 0 R] /Count 1 >>", lrError},
-        {"no kids", "<< /Type /Pages /Count 1 >>", lrError},
-        {"kids not an array", "<< /Type /Pages /Kids 3 0 R /Count 1 >>", lrError},
+        {"loop, then a page", "<< /Type /Pages /Kids [12 0 R 3 0 R] /Count 1 >>", true},
+        {"loop only", "<< /Type /Pages /Kids [12 0 R] /Count 1 >>", false},
+        {"no kids", "<< /Type /Pages /Count 1 >>", false},
+        {"kids not an array", "<< /Type /Pages /Kids 3 0 R /Count 1 >>", false},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -250,7 +252,12 @@ TEST(Loader, TheFirstPageMustBeFoundThroughTheTree) {
         B.Obj(11, "(not a node)");
         B.Obj(12, "<< /Kids [2 0 R] >>");
         TPDFDocument Doc;
-        EXPECT_EQ(Load(Doc, Finish(B, 13)), C.Expected);
+        ASSERT_EQ(Load(Doc, Finish(B, 13)), lrOkay);
+        EXPECT_EQ(Doc.PageCount(), 1);
+        if (C.FirstPageFound)
+            EXPECT_EQ(Doc.PageTree()->Page(1), ObjectOf(Doc, 3));
+        else
+            EXPECT_THROW(Doc.PageTree()->Page(1), EPDFError);
     }
 }
 
@@ -432,7 +439,8 @@ TEST(Loader, RebuiltIncrementalUpdateNewestDefinitionWins) {
     ASSERT_EQ(Load(Doc, UpdatedFile(true)), lrOkay);
     EXPECT_TRUE(Doc.Repaired());
     EXPECT_EQ(Doc.PageCount(), 2);
-    EXPECT_EQ(Doc.IndObjCount(), 5);
+    // One object per number: the newest definition.
+    EXPECT_EQ(Doc.IndObjCount(), 4);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,9 +456,10 @@ TEST(Loader, StreamDataFollowsEndstream) {
         {"10", "0123456789"},
         // Short: lengthened up to "endstream", the line end before it included.
         {"7", "0123456789\n"},
-        // Ending on the keyword's first letters, or a little inside it: taken as it is.
+        // Ending on the keyword's first letters, or a little inside it: taken as it is, the
+        // data ending before the keyword once the length reaches into it.
         {"12", "0123456789\ne"},
-        {"15", "0123456789\nends"},
+        {"15", "0123456789"},
         // Past "endstream" but within the object: no stream.
         {"25", "<dict>"},
         // Longer than the object: cut where "endstream" starts.
@@ -483,15 +492,17 @@ TEST(Loader, StreamDataFollowsEndstream) {
     }
 }
 
-TEST(Loader, ObjectMustCarryTheNumbersItIsListedUnder) {
+TEST(Loader, ObjectMustCarryTheNumberItIsListedUnder) {
     TBuilder B = Pages("/Count 1");
-    B.Obj(5, "(five)", 1); // listed with generation 0
+    // Listed with generation 0: the generation is not compared, as the page reader reads it
+    // (tables with wrong generations over right objects are common).
+    B.Obj(5, "(five)", 1);
     B.Obj(6, "(six)");
     B.Mark(7).Raw("7 0 objx (seven)\nendobj\n");
     B.Mark(8).Raw("8 0 obj<</Eight 8>>\nendobj\n");
     TPDFDocument Doc;
     ASSERT_EQ(Load(Doc, Finish(B, 9)), lrOkay);
-    EXPECT_TRUE(PDFIs<TPDFNull>(ObjectOf(Doc, 5)));
+    EXPECT_EQ(StringOf(ObjectOf(Doc, 5)), "five");
     EXPECT_EQ(StringOf(ObjectOf(Doc, 6)), "six");
     EXPECT_TRUE(PDFIs<TPDFNull>(ObjectOf(Doc, 7)));
     EXPECT_TRUE(PDFIs<TPDFDictionary>(ObjectOf(Doc, 8)));
@@ -680,7 +691,6 @@ TEST(Loader, EncryptionThisLoaderDoesNotAcceptRefusesEveryPassword) {
         "<< /Filter /Standard /V 4 /R 4 /StmF /Identity /StrF /StdCF " + OU + CF + " >>",
         "<< /Filter /Standard /V 4 /R 4 /StmF /StdCF /StrF /StdCF " + OU +
             " /CF << /StdCF << /CFM /None >> >> >>",
-        "(not a dictionary)",
     };
     for (const std::string& D : Dicts) {
         SCOPED_TRACE(D);
@@ -690,9 +700,16 @@ TEST(Loader, EncryptionThisLoaderDoesNotAcceptRefusesEveryPassword) {
         EXPECT_EQ(Load(Doc, Finish(B, 5, "/Root 1 0 R /Encrypt 4 0 R /ID [<00> <00>]"), u""),
                   lrWrongPassword);
     }
-    // An /Encrypt entry that is neither a dictionary nor a reference is not encryption.
+    // An /Encrypt entry that is not a dictionary, or a reference to something else, is not
+    // encryption (as the page reader reads it).
     TPDFDocument Doc;
     EXPECT_EQ(Load(Doc, Finish(Pages("/Count 1"), 4, "/Root 1 0 R /Encrypt null")), lrOkay);
+    TBuilder B = Pages("/Count 1");
+    B.Obj(4, "(not a dictionary)");
+    TPDFDocument NotADictionary;
+    EXPECT_EQ(Load(NotADictionary, Finish(B, 5, "/Root 1 0 R /Encrypt 4 0 R /ID [<00> <00>]")),
+              lrOkay);
+    EXPECT_EQ(NotADictionary.Encrypted(), peDecrypted);
 }
 
 TEST(Loader, AnsiPasswordBytes) {
@@ -716,8 +733,9 @@ TEST(Loader, Linearization) {
     const TCase Cases[] = {
         {"parameters", "", "<< /Linearized 1 /L 999 /N 1 >>", lrOkay, true},
         {"named object is no dictionary", "", "(/Linearized)", lrOkay, false},
-        // The numbers before the first " obj" name an object that exists nowhere.
-        {"named object missing", "%77 0 obj /Linearized\n", "", lrError, false},
+        // The numbers before the first " obj" name an object that exists nowhere: not
+        // linearized, and no reason to refuse a file the page reader reads.
+        {"named object missing", "%77 0 obj /Linearized\n", "", lrOkay, false},
         {"no numbers", "% /Linearized obj\n", "", lrOkay, false},
     };
     for (const TCase& C : Cases) {
@@ -743,7 +761,8 @@ TEST(Loader, Linearization) {
 // Limits
 
 TEST(Loader, PageTreeDepthLimit) {
-    // A leaf cMaxPageTreeDepth levels below the root is found; one level more is refused.
+    // A leaf cMaxPageTreeDepth levels below the root is found; one level more is not (the
+    // file opens all the same, with the root's count, as the page reader opens it).
     for (const int Depth : {cMaxPageTreeDepth, cMaxPageTreeDepth + 1}) {
         SCOPED_TRACE(Depth);
         TBuilder B;
@@ -755,7 +774,11 @@ TEST(Loader, PageTreeDepthLimit) {
             B.Obj(N,
                   "<< /Type /Pages /Kids [" + std::to_string(N == Last ? 3 : N + 1) + " 0 R] >>");
         TPDFDocument Doc;
-        EXPECT_EQ(Load(Doc, Finish(B, Last + 1)), Depth <= cMaxPageTreeDepth ? lrOkay : lrError);
+        ASSERT_EQ(Load(Doc, Finish(B, Last + 1)), lrOkay);
+        if (Depth <= cMaxPageTreeDepth)
+            EXPECT_NE(Doc.PageTree()->Page(1), nullptr);
+        else
+            EXPECT_THROW(Doc.PageTree()->Page(1), EPDFError);
     }
 }
 

@@ -50,17 +50,6 @@ bool Has(const std::string& List, const std::string& Tag) {
     return ("," + List + ",").find("," + Tag + ",") != std::string::npos;
 }
 
-// Files this loader answers differently from pdfinfo, on purpose.
-struct TDeviation {
-    const char* Id;
-    TBVDLoadResult Result;
-};
-constexpr TDeviation cDeviations[] = {
-    // Its page tree holds no page at all: page 1 cannot be found, so the file does not open
-    // (pdfinfo reports the /Count of 1).
-    {"opf-t02-02-005-page-tree-no-kids", lrError},
-};
-
 class LoaderCorpus : public testing::TestWithParam<TCorpusRow> {};
 
 TEST_P(LoaderCorpus, AnswersLikePdfinfo) {
@@ -70,11 +59,6 @@ TEST_P(LoaderCorpus, AnswersLikePdfinfo) {
     const std::u16string File = UTF8ToUTF16(Path);
 
     TPDFDocument Doc;
-    for (const TDeviation& D : cDeviations)
-        if (Row.Id == D.Id) {
-            EXPECT_EQ(Doc.LoadFromFile(File, UTF8ToUTF16(Row.UserPassword)), D.Result);
-            return;
-        }
     // A security handler other than the standard one is refused like a wrong password.
     if (Row.Encryption.starts_with("unsupported")) {
         EXPECT_EQ(Doc.LoadFromFile(File, u""), lrWrongPassword);
