@@ -1,6 +1,7 @@
 #include "facade/AppLibrary.h"
 
 #include "facade/EngineFacade.h"
+#include "fonts/FontCollection.h"
 
 namespace Orvane {
 
@@ -35,6 +36,10 @@ int TPDFLibrary::BeginFileExtraction(const std::u16string& InputFileName,
                                      std::shared_ptr<TPDFSharedFontRecords> SharedFonts) {
     return FPDFLib->BeginFileExtraction(InputFileName, Password, std::move(SharedFonts));
 }
+std::shared_ptr<TPDFSharedFontRecords> TPDFLibrary::NewSharedFontRecords() {
+    return std::make_shared<TPDFSharedFontRecords>();
+}
+
 std::u16string TPDFLibrary::ExtractPageText(int Page, int Options) {
     return FPDFLib->ExtractPageText(Page, Options);
 }

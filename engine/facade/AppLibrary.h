@@ -33,6 +33,9 @@ public:
     // The same for many pages of one file, opened once: see TBrevadoc.
     int BeginFileExtraction(const std::u16string& InputFileName, const std::u16string& Password,
                             std::shared_ptr<TPDFSharedFontRecords> SharedFonts = nullptr);
+    // Empty font records for the wrappers that read one file on several threads at once, each
+    // handed to its BeginFileExtraction; callers need not know the font layer to make them.
+    static std::shared_ptr<TPDFSharedFontRecords> NewSharedFontRecords();
     std::u16string ExtractPageText(int Page, int Options);
     void EndFileExtraction();
     int LastErrorCode() const;
