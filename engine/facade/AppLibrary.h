@@ -42,6 +42,10 @@ public:
     // A short human-readable reason for the last failure (never contains
     // the password); empty when there was none.
     std::string LastErrorMessage() const;
+    // Why the last LoadDocumentFile failed (never contains the password); empty after one
+    // that succeeded. Kept apart from LastErrorMessage, which the clean-up after a failed load
+    // resets when it has to make a blank document.
+    const std::string& LastLoadErrorMessage() const { return FLastLoadErrorMessage; }
     // The last LoadDocumentFile that succeeded had to rebuild a damaged file.
     bool LastLoadRepaired() const;
     // The last page extracted came from a damaged file that was rebuilt.
@@ -60,6 +64,7 @@ public:
 private:
     std::unique_ptr<TBrevadoc> FPDFLib;
     int FDefaultDocumentID = 0;
+    std::string FLastLoadErrorMessage;
 };
 
 } // namespace Orvane

@@ -185,6 +185,8 @@ public:
     bool Repaired() const { return FRepaired; }
     bool Linearized() const { return FLinearized; }
     bool NoPagesDict() const { return FNoPagesDict; }
+    // The last load found a PDF header ("%PDF-" or the PostScript form) in the first kilobyte.
+    bool HeaderValid() const { return FHeaderValid; }
     int32_t MaxObjNum() const { return FMaxObjNum; }
     const std::string& Version() const { return FVersion; }
     uint32_t SourceFileSize() const { return FSourceFileSize; }

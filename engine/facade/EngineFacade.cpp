@@ -95,7 +95,9 @@ int TBrevadoc::Load(const std::function<int(TPDFDocument&)>& Loader) {
         return 0;
     default:
         FLastErrorCode = cErrUnreadable;
-        if (FLastErrorMessage.empty()) FLastErrorMessage = "the document cannot be read";
+        if (FLastErrorMessage.empty())
+            FLastErrorMessage =
+                Doc && !Doc->HeaderValid() ? "not a PDF file" : "the document cannot be read";
         return 0;
     }
 }
