@@ -274,7 +274,8 @@ TPlannedFile TCliApp::PrepareFile(const std::string& File, int Index) {
     bool Valid = true;
     const std::u16string Path = UTF8ToUTF16(File, &Valid);
     if (!Valid) return Fail(cCodeUnreadable, "the file name is not valid UTF-8");
-    if (!FileExistsUTF16(Path)) return Fail(cCodeUnreadable, "no such file");
+    if (const std::string Problem = FileProblem(Path); !Problem.empty())
+        return Fail(cCodeUnreadable, Problem);
 
     std::u16string Password = FPassword;
     TLoadResult Load = FEngine.LoadDocument(Path, Password);

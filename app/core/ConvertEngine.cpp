@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/OutputEncoding.h"
 #include "facade/AppLibrary.h"
@@ -20,10 +21,16 @@ std::string DefaultReason(int Code) {
 }
 
 bool FileExistsUTF16(const std::u16string& FileName) {
-    if (FileName.empty()) return false;
+    return FileProblem(FileName).empty();
+}
+
+std::string FileProblem(const std::u16string& FileName) {
+    if (FileName.empty()) return "no such file";
     std::error_code Ec;
     const auto Status = std::filesystem::status(std::filesystem::path(UTF16ToUTF8(FileName)), Ec);
-    return !Ec && std::filesystem::exists(Status) && !std::filesystem::is_directory(Status);
+    if (Ec || !std::filesystem::exists(Status)) return "no such file";
+    if (std::filesystem::is_directory(Status)) return "a folder, not a file";
+    return {};
 }
 
 TPDFLibraryEngine::TPDFLibraryEngine(TPDFLibrary& ALibrary) : FLibrary(ALibrary) {}
@@ -48,9 +55,9 @@ TLoadResult TPDFLibraryEngine::LoadDocument(const std::u16string& FileName,
     TLoadResult Result;
     // The wrapper answers a missing file with whatever code the previous
     // operation left, which may even be 0; say what happened instead.
-    if (!FileExistsUTF16(FileName)) {
+    if (std::string Problem = FileProblem(FileName); !Problem.empty()) {
         Result.Code = cCodeUnreadable;
-        Result.Message = "no such file";
+        Result.Message = std::move(Problem);
         return Result;
     }
     const int R = FLibrary.LoadDocumentFile(FileName, Password);
@@ -64,7 +71,7 @@ TLoadResult TPDFLibraryEngine::LoadDocument(const std::u16string& FileName,
         return Result;
     }
     Result.Code = R != cCodeNone ? R : cCodeUnreadable;
-    Result.Message = FLibrary.LastErrorMessage();
+    Result.Message = FLibrary.LastLoadErrorMessage();
     if (Result.Message.empty()) Result.Message = DefaultReason(Result.Code);
     return Result;
 }
@@ -110,10 +117,11 @@ void TPDFLibraryEngine::EndFile() {
 TDocumentInfo ProbeDocument(TConvertEngine& Engine, const std::u16string& FileName,
                             const std::u16string& Password) {
     TDocumentInfo Info;
-    Info.Exists = FileExistsUTF16(FileName);
+    std::string Problem = FileProblem(FileName);
+    Info.Exists = Problem.empty();
     if (!Info.Exists) {
         Info.Code = cCodeUnreadable;
-        Info.Message = "no such file";
+        Info.Message = std::move(Problem);
         return Info;
     }
     const TLoadResult Load = Engine.LoadDocument(FileName, Password);

@@ -127,5 +127,8 @@ TDocumentInfo ProbeDocument(TConvertEngine& Engine, const std::u16string& FileNa
 
 // The path names an existing file that is not a directory.
 bool FileExistsUTF16(const std::u16string& FileName);
+// Why FileName cannot be a document, said before any engine reads it: "no such file" or
+// "a folder, not a file"; empty when it names a file.
+std::string FileProblem(const std::u16string& FileName);
 
 } // namespace Orvane

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #include "core/PagePipeline.h"
 
@@ -228,9 +229,9 @@ void TConvertRunner::ConvertRow(int Index, const TJobRow& Row, TFileResult& Resu
             return;
         }
     }
-    if (!FileExistsUTF16(Row.FileName)) {
+    if (std::string Problem = FileProblem(Row.FileName); !Problem.empty()) {
         Result.Code = cCodeUnreadable;
-        Result.Reason = "no such file";
+        Result.Reason = std::move(Problem);
         return;
     }
 

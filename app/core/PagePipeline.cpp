@@ -5,7 +5,7 @@
 
 #include "core/ConvertRunner.h"
 #include "core/HeapPages.h"
-#include "fonts/FontCollection.h"
+#include "facade/AppLibrary.h"
 
 namespace Orvane {
 
@@ -110,7 +110,7 @@ void TPagePipeline::Work(TConvertEngine& Engine) {
             Chunk = Planned.get();
             FChunks.push_back(std::move(Planned));
             if (FFontsRow != Chunk->Row) {
-                FFonts = std::make_shared<TPDFSharedFontRecords>();
+                FFonts = TPDFLibrary::NewSharedFontRecords();
                 FFontsRow = Chunk->Row;
             }
             Fonts = FFonts;

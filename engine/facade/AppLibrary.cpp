@@ -1,6 +1,7 @@
 #include "facade/AppLibrary.h"
 
 #include "facade/EngineFacade.h"
+#include "fonts/FontCollection.h"
 
 namespace Orvane {
 
@@ -11,9 +12,11 @@ TPDFLibrary::TPDFLibrary() : FPDFLib(std::make_unique<TOrvanePDFLibrary0911>()) 
 TPDFLibrary::~TPDFLibrary() = default;
 
 int TPDFLibrary::LoadDocumentFile(const std::u16string& Path, const std::u16string& Pass) {
+    FLastLoadErrorMessage.clear();
     const int Result = FPDFLib->LoadFromFile(Path, Pass);
     if (Result != 0) return Result;
     const int Code = FPDFLib->LastErrorCode();
+    FLastLoadErrorMessage = FPDFLib->LastErrorMessage();
     // A failed load adds no document: the selected one (normally the one
     // the previous successful load added) is dropped.
     if (FPDFLib->SelectedDocument() > 0) FPDFLib->RemoveDocument(FPDFLib->SelectedDocument());
@@ -35,6 +38,10 @@ int TPDFLibrary::BeginFileExtraction(const std::u16string& InputFileName,
                                      std::shared_ptr<TPDFSharedFontRecords> SharedFonts) {
     return FPDFLib->BeginFileExtraction(InputFileName, Password, std::move(SharedFonts));
 }
+std::shared_ptr<TPDFSharedFontRecords> TPDFLibrary::NewSharedFontRecords() {
+    return std::make_shared<TPDFSharedFontRecords>();
+}
+
 std::u16string TPDFLibrary::ExtractPageText(int Page, int Options) {
     return FPDFLib->ExtractPageText(Page, Options);
 }

@@ -33,12 +33,19 @@ public:
     // The same for many pages of one file, opened once: see TBrevadoc.
     int BeginFileExtraction(const std::u16string& InputFileName, const std::u16string& Password,
                             std::shared_ptr<TPDFSharedFontRecords> SharedFonts = nullptr);
+    // Empty font records for the wrappers that read one file on several threads at once, each
+    // handed to its BeginFileExtraction; callers need not know the font layer to make them.
+    static std::shared_ptr<TPDFSharedFontRecords> NewSharedFontRecords();
     std::u16string ExtractPageText(int Page, int Options);
     void EndFileExtraction();
     int LastErrorCode() const;
     // A short human-readable reason for the last failure (never contains
     // the password); empty when there was none.
     std::string LastErrorMessage() const;
+    // Why the last LoadDocumentFile failed (never contains the password); empty after one
+    // that succeeded. Kept apart from LastErrorMessage, which the clean-up after a failed load
+    // resets when it has to make a blank document.
+    const std::string& LastLoadErrorMessage() const { return FLastLoadErrorMessage; }
     // The last LoadDocumentFile that succeeded had to rebuild a damaged file.
     bool LastLoadRepaired() const;
     // The last page extracted came from a damaged file that was rebuilt.
@@ -57,6 +64,7 @@ public:
 private:
     std::unique_ptr<TBrevadoc> FPDFLib;
     int FDefaultDocumentID = 0;
+    std::string FLastLoadErrorMessage;
 };
 
 } // namespace Orvane

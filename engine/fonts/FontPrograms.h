@@ -1,6 +1,8 @@
 // Readers of embedded Type 1 and compact (CFF) font programs. Text extraction needs from them
 // only the program's built-in encoding (256 glyph names) and, for compact fonts, the glyph
-// names by glyph index; the charstrings and subroutines are collected for page rendering.
+// names by glyph index. The readers can also keep the charstrings and Type 1 subroutines,
+// which only something that draws glyphs would use: the engine draws none, so the font
+// collection never decrypts a Type 1 program's charstrings and has compact ones left unread.
 //
 // Every read of program data is bounds-checked: a truncated or hostile compact font raises
 // EPDFError with ecBadFont, which fails that font's analysis and nothing else.
@@ -54,9 +56,10 @@ public:
     // Reads the font dictionary of the clear text and the built-in encoding it defines. False
     // when the clear text gives no dictionary; the encoding is StandardEncoding then.
     bool DecodeFontDict();
-    // Decrypts the encrypted portion and collects its subroutines and charstrings for the
-    // renderer. Nothing it finds reaches the text, so a damaged portion gives false, never an
-    // error: it must not cost the font its encoding.
+    // Decrypts the encrypted portion and collects its subroutines and charstrings (Subrs,
+    // CharStringValues), which text extraction never asks for. Nothing it finds reaches the
+    // text, so a damaged portion gives false, never an error: it must not cost the font its
+    // encoding.
     bool DecodeEncryptedPortion();
 
     // Compact font programs (FontFile3, or an OpenType font with a "CFF " table). True when the
@@ -81,8 +84,8 @@ public:
     const std::vector<std::string>& Subrs() const { return FSubrs; }
     bool IsCIDFont() const { return FIsCIDFont; }
     bool ForceCIDFont() const { return FForceCIDFont; }
-    // Whether a compact program's charstrings are kept (CharStringValues); on by default. Only
-    // rendering needs them: text extraction counts them and leaves them where they are.
+    // Whether a compact program's charstrings are kept (CharStringValues); on by default. Text
+    // extraction needs only their count and switches this off.
     bool CollectCharStrings() const { return FCollectCharStrings; }
     void SetCollectCharStrings(bool Value) { FCollectCharStrings = Value; }
     // Makes a compact font be read as CID-keyed even without ROS in its Top DICT.

@@ -4,8 +4,10 @@
 
 namespace Orvane {
 
-// Text-extraction settings handed through to the page-level reader; the laid-out
-// outputs read all but ReadForms.
+// Text-extraction settings handed through to the page-level reader. All but ReadForms belong
+// to the laid-out outputs (Options 3 to 8), which this engine does not make: nothing reads
+// them, and they keep the values they start with. WordGap in particular is not the word break
+// of plain text or records; the extractor decides that on its own.
 struct TBVDExtractionOptions {
     double WordGap = 0.7;
     bool IgnoreFont = false;

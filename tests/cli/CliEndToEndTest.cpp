@@ -65,16 +65,24 @@ TEST(CliEndToEnd, UsageHelpAndVersion) {
     EXPECT_EQ(Version.Out.rfind("pdf2text ", 0), 0u);
 }
 
-TEST(CliEndToEnd, MissingFileFailsAndTheOthersGoOn) {
+TEST(CliEndToEnd, WhatIsNoDocumentFailsAndTheOthersGoOn) {
     TScratchDir Dir;
-    const TRun R = RunTool(Dir, {"--json", "nothere.pdf", "also-missing.pdf"});
+    fs::create_directory(Dir.Path() / "folder.pdf");
+    const TRun R = RunTool(Dir, {"--json", "nothere.pdf", "folder.pdf", "also-missing.pdf"});
     EXPECT_EQ(R.Status, 1);
     EXPECT_EQ(R.Out,
               "{\"file\":\"nothere.pdf\",\"output_dir\":null,\"pages_written\":0,"
               "\"failed_pages\":[],\"error\":{\"code\":401,\"message\":\"no such file\"}}\n"
+              "{\"file\":\"folder.pdf\",\"output_dir\":null,\"pages_written\":0,"
+              "\"failed_pages\":[],\"error\":{\"code\":401,\"message\":\"a folder, not a "
+              "file\"}}\n"
               "{\"file\":\"also-missing.pdf\",\"output_dir\":null,\"pages_written\":0,"
               "\"failed_pages\":[],\"error\":{\"code\":401,\"message\":\"no such file\"}}\n");
     EXPECT_TRUE(Contains(R.Err, "pdf2text: nothere.pdf: no such file (code 401)"));
+    EXPECT_TRUE(Contains(R.Err, "pdf2text: folder.pdf: a folder, not a file (code 401)"));
+    const TRun Info = RunTool(Dir, {"--info", "folder.pdf"});
+    EXPECT_EQ(Info.Status, 1);
+    EXPECT_TRUE(Contains(Info.Out, "folder.pdf: cannot be read: a folder, not a file")) << Info.Out;
 }
 
 class CliWithEngine : public ::testing::Test {
@@ -168,9 +176,10 @@ TEST_F(CliWithEngine, JsonAndFailures) {
     EXPECT_EQ(Lines[0], "{\"file\":\"" + cFixtures +
                             "three-pages.pdf\",\"output_dir\":\"out/three-pages\","
                             "\"pages_written\":3,\"failed_pages\":[],\"error\":null}");
-    EXPECT_TRUE(Contains(Lines[1], "\"error\":{\"code\":401,")) << Lines[1];
+    EXPECT_TRUE(Contains(Lines[1], "\"error\":{\"code\":401,\"message\":\"not a PDF file\"}"))
+        << Lines[1];
     EXPECT_TRUE(Contains(Lines[2], "\"error\":{\"code\":404,")) << Lines[2];
-    EXPECT_TRUE(Contains(R.Err, "not-a-pdf.pdf: "));
+    EXPECT_TRUE(Contains(R.Err, "not-a-pdf.pdf: not a PDF file (code 401)")) << R.Err;
     EXPECT_TRUE(Contains(R.Err, "encrypted.pdf: "));
     EXPECT_EQ(Entries(Dir.Path() / "out"), (std::set<std::string>{"three-pages"}));
 }

@@ -8,11 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "direct/PDFFixture.h"
+#include "common/PDFBuilder.h"
+#include "common/SecurityFixtures.h"
 #include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
-using PDFFixture::TBuilder;
+using PDFBuilder::TBuilder;
 
 namespace {
 
@@ -69,32 +70,12 @@ std::string OnePage(const std::string& TrailerExtra, const std::string& PageExtr
 } // namespace
 
 TEST(PageText, OpensEveryRevisionWithUserAndOwnerPasswords) {
-    struct TCase {
-        const char* File;
-        std::string User, Owner;
-    };
-    std::string Long140;
-    for (int I = 0; I < 140; ++I) Long140 += static_cast<char>('a' + I % 26);
-    const TCase Cases[] = {
-        {"r2-rc4-40.pdf", "user-pw", "owner-pw"},
-        {"r3-rc4-128.pdf", "user-pw", "owner-pw"},
-        {"r4-aes-128.pdf", "user-pw", "owner-pw"},
-        {"r4-rc4-128.pdf", "user-pw", "owner-pw"},
-        {"r5-aes-256.pdf", "user-pw", "owner-pw"},
-        {"r6-aes-256.pdf", "user-pw", "owner-pw"},
-        {"r4-aes-128-clear-metadata.pdf", "user-pw", "owner-pw"},
-        {"r4-aes-128-owner-only.pdf", "", "owner-pw"},
-        {"r6-aes-256-owner-only.pdf", "", "owner-pw"},
-        {"rc4-v2-56.pdf", "user-pw", "owner-pw"},
-        {"r3-rc4-128-long-password.pdf", "0123456789abcdefghijklmnopqrstuvwxyzABCD", "owner-pw"},
-        {"r6-aes-256-long-password.pdf", Long140, "owner-pw"},
-    };
-    for (const TCase& C : Cases) {
-        const std::string Data = ReadFile(cFixtures + "/security/" + C.File);
-        for (const std::string& Password : {C.User, C.Owner}) {
+    for (const SecurityFixtures::TSecurityFixture& C : SecurityFixtures::All()) {
+        const std::string Data = ReadFile(SecurityFixtures::cFolder + C.File);
+        for (const std::string& Password : {C.UserPassword, SecurityFixtures::cOwnerPassword}) {
             const TVedadIVIPageText R = Extract(Data, Password, 1);
             EXPECT_EQ(R.Code, ptOkay) << C.File << ": " << R.Reason;
-            EXPECT_EQ(Words(R.Text), u"Hello, sealed world") << C.File;
+            EXPECT_EQ(Words(R.Text), SecurityFixtures::cPageWords) << C.File;
         }
         const TVedadIVIPageText Wrong = Extract(Data, "wrong", 1);
         EXPECT_EQ(Wrong.Code, ptPassword) << C.File;

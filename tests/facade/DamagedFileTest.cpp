@@ -10,12 +10,12 @@
 
 #include "direct/PageText.h"
 #include "direct/DirectReader.h"
-#include "direct/PDFFixture.h"
+#include "common/PDFBuilder.h"
 #include "facade/DocumentLoader.h"
 #include "syntax/ListsAndStreams.h"
 
 using namespace Orvane;
-using PDFFixture::TBuilder;
+using PDFBuilder::TBuilder;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "direct/PDFFixture.h"
+#include "common/PDFBuilder.h"
 #include "facade/EngineFacade.h"
 #include "syntax/ListsAndStreams.h"
 
@@ -70,7 +70,7 @@ std::vector<int> PageOrder(int PageCount, int Cap) {
 
 std::string MakeDocument(const std::string& PagesBody, const std::vector<std::string>& Contents,
                          const std::vector<std::string>& ExtraObjects = {}) {
-    PDFFixture::TBuilder B;
+    PDFBuilder::TBuilder B;
     B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     B.Obj(2, PagesBody);
     B.Obj(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");

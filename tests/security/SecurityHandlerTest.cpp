@@ -13,12 +13,14 @@
 #include <sstream>
 #include <string>
 
+#include "common/SecurityFixtures.h"
+
 using namespace Orvane;
 
 namespace {
 
 const std::string cUser = "user-pw";
-const std::string cOwner = "owner-pw";
+const std::string cOwner = SecurityFixtures::cOwnerPassword;
 const std::string cContent = "BT /F1 24 Tf 72 700 Td (Hello, sealed world) Tj ET\n";
 const std::string cTitle = "Sealed Title";
 const std::string cMetadataStart = "<?xpacket begin=";
@@ -152,59 +154,36 @@ private:
     std::map<int, TPDFObject*> FCache;
 };
 
-struct TRevisionCase {
-    const char* File;
-    const char* User;
-    TVedadIVIEncryptionStrength Strength;
-    size_t KeySize;
-    bool HasMetadata;
-};
-
-const TRevisionCase cRevisions[] = {
-    {"r2-rc4-40.pdf", "user-pw", ssStd, 5, true},
-    {"r3-rc4-128.pdf", "user-pw", ss128Bit, 16, true},
-    {"r4-aes-128.pdf", "user-pw", ssAES128Bit, 16, true},
-    {"r4-rc4-128.pdf", "user-pw", ss128Bit, 16, true},
-    {"r5-aes-256.pdf", "user-pw", ssAES256Bit, 32, true},
-    {"r6-aes-256.pdf", "user-pw", ssAES256Bit, 32, true},
-    // Protected by an owner password only: the empty password opens them.
-    {"r4-aes-128-owner-only.pdf", "", ssAES128Bit, 16, true},
-    {"r6-aes-256-owner-only.pdf", "", ssAES256Bit, 32, true},
-    // V 2 with /Length 56: a 7-byte file key (made by our own generator and
-    // opened by qpdf with the user password).
-    {"rc4-v2-56.pdf", "user-pw", ssVariable, 7, false},
-};
-
 } // namespace
 
 TEST(SecurityHandler, EveryRevisionOpensWithUserAndOwnerPasswordOnly) {
-    for (const TRevisionCase& C : cRevisions) {
+    for (const SecurityFixtures::TSecurityFixture& C : SecurityFixtures::All()) {
         SCOPED_TRACE(C.File);
         TFixtureFile F(C.File);
         auto Crypt = F.MakeCrypt();
         EXPECT_EQ(Crypt->EncryptionStrength(), C.Strength);
 
-        EXPECT_TRUE(Crypt->IsUserPassword(C.User));
+        EXPECT_TRUE(Crypt->IsUserPassword(C.UserPassword));
         EXPECT_EQ(Crypt->EncryptionKey().size(), C.KeySize);
         const std::string UserFileKey = Crypt->EncryptionKey();
         EXPECT_TRUE(Crypt->IsOwnerPassword(cOwner));
         // Either password leads to the one file key.
         EXPECT_EQ(Crypt->EncryptionKey(), UserFileKey);
 
-        EXPECT_FALSE(Crypt->IsOwnerPassword(C.User));
+        EXPECT_FALSE(Crypt->IsOwnerPassword(C.UserPassword));
         EXPECT_FALSE(Crypt->IsUserPassword(cOwner));
         for (const char* Wrong : {"wrong-pw", "user-pw ", "USER-PW", "owner-p"}) {
-            if (Wrong == std::string(C.User)) continue;
+            if (Wrong == C.UserPassword) continue;
             EXPECT_FALSE(Crypt->IsUserPassword(Wrong)) << Wrong;
             EXPECT_FALSE(Crypt->IsOwnerPassword(Wrong)) << Wrong;
             EXPECT_FALSE(Crypt->SetPassword(Wrong)) << Wrong;
         }
-        if (*C.User) {
+        if (!C.UserPassword.empty()) {
             EXPECT_FALSE(Crypt->IsUserPassword(""));
             EXPECT_FALSE(Crypt->SetPassword(""));
         }
 
-        for (const std::string& Password : {std::string(C.User), cOwner}) {
+        for (const std::string& Password : {C.UserPassword, cOwner}) {
             SCOPED_TRACE(Password);
             auto Reader = F.MakeCrypt();
             ASSERT_TRUE(Reader->SetPassword(Password));
@@ -212,7 +191,7 @@ TEST(SecurityHandler, EveryRevisionOpensWithUserAndOwnerPasswordOnly) {
             EXPECT_EQ(Reader->IndObjEncKey(), UserFileKey);
             EXPECT_EQ(F.Decrypted(*Reader, F.Content()), cContent);
             EXPECT_EQ(F.DecryptedTitle(*Reader), cTitle);
-            if (C.HasMetadata) {
+            if (C.EncryptedMetadata) {
                 EXPECT_EQ(F.Decrypted(*Reader, F.Metadata()).rfind(cMetadataStart, 0), 0u);
             }
         }

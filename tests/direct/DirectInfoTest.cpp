@@ -9,14 +9,14 @@
 #include <memory>
 #include <sstream>
 
-#include "direct/PDFFixture.h"
+#include "common/PDFBuilder.h"
+#include "common/SecurityFixtures.h"
 
 using namespace Orvane;
-using PDFFixture::TBuilder;
+using PDFBuilder::TBuilder;
 
 namespace {
 
-const std::string cSecurity = std::string(PDF_FIXTURES_DIR) + "/security/";
 const std::string cPages = std::string(PDF_FIXTURES_DIR) + "/pages/";
 
 std::string ReadFile(const std::string& Path) {
@@ -164,44 +164,21 @@ TEST(Info, TakesTheIdentifierFromTheNewestTrailerOnly) {
 }
 
 TEST(Info, ChecksPasswordsOfEveryRevision) {
-    struct TCase {
-        const char* File;
-        std::string User, Owner;
-    };
-    const std::string Long127 = [] {
-        std::string S;
-        for (int I = 0; I < 140; ++I) S += static_cast<char>('a' + I % 26);
-        return S;
-    }();
-    const TCase Cases[] = {
-        {"r2-rc4-40.pdf", "user-pw", "owner-pw"},
-        {"r3-rc4-128.pdf", "user-pw", "owner-pw"},
-        {"r4-aes-128.pdf", "user-pw", "owner-pw"},
-        {"r4-rc4-128.pdf", "user-pw", "owner-pw"},
-        {"r5-aes-256.pdf", "user-pw", "owner-pw"},
-        {"r6-aes-256.pdf", "user-pw", "owner-pw"},
-        {"r4-aes-128-clear-metadata.pdf", "user-pw", "owner-pw"},
-        {"r4-aes-128-owner-only.pdf", "", "owner-pw"},
-        {"r6-aes-256-owner-only.pdf", "", "owner-pw"},
-        {"rc4-v2-56.pdf", "user-pw", "owner-pw"},
-        {"r3-rc4-128-long-password.pdf", "0123456789abcdefghijklmnopqrstuvwxyzABCD", "owner-pw"},
-        {"r6-aes-256-long-password.pdf", Long127, "owner-pw"},
-    };
-    for (const TCase& C : Cases) {
-        TOpened O(ReadFile(cSecurity + C.File));
+    for (const SecurityFixtures::TSecurityFixture& C : SecurityFixtures::All()) {
+        TOpened O(ReadFile(SecurityFixtures::cFolder + C.File));
         ASSERT_EQ(O.Reader.ErrorCode(), ecNone) << C.File;
         EXPECT_EQ(O.Info.Encrypted(), spEncrypted) << C.File;
-        EXPECT_TRUE(O.Info.CheckPassword(C.User)) << C.File;
-        EXPECT_TRUE(O.Info.CheckPassword(C.Owner)) << C.File;
+        EXPECT_TRUE(O.Info.CheckPassword(C.UserPassword)) << C.File;
+        EXPECT_TRUE(O.Info.CheckPassword(SecurityFixtures::cOwnerPassword)) << C.File;
         EXPECT_FALSE(O.Info.CheckPassword("wrong")) << C.File;
-        if (!C.User.empty()) {
+        if (!C.UserPassword.empty()) {
             EXPECT_FALSE(O.Info.CheckPassword("")) << C.File;
         }
 
-        O.Info.SetPassword(C.Owner);
+        O.Info.SetPassword(SecurityFixtures::cOwnerPassword);
         EXPECT_TRUE(O.Info.IsOwnerPassword()) << C.File;
         EXPECT_TRUE(O.Info.Crypt()->HasPassword()) << C.File;
-        O.Info.SetPassword(C.User);
+        O.Info.SetPassword(C.UserPassword);
         EXPECT_FALSE(O.Info.IsOwnerPassword()) << C.File;
         EXPECT_TRUE(O.Info.Crypt()->HasPassword()) << C.File;
         O.Info.GetBasic();

@@ -64,12 +64,27 @@ protected:
     const std::u16string Locked = UTF8ToUTF16(PDF_FIXTURES_DIR "/cli/encrypted.pdf");
 };
 
-TEST_F(LibraryEngineTest, MissingFileIsUnreadableWhateverCameBefore) {
-    // The wrapper itself would repeat the previous operation's code here.
-    Engine.LoadDocument(Locked, u"");
-    const TLoadResult R = Engine.LoadDocument(UTF8ToUTF16(PDF_FIXTURES_DIR "/cli/none.pdf"), u"");
-    EXPECT_EQ(R.Code, cCodeUnreadable);
-    EXPECT_EQ(R.Message, "no such file");
+TEST_F(LibraryEngineTest, WhatIsNoDocumentSaysWhyWhateverCameBefore) {
+    const struct {
+        const char* Path;
+        const char* Message;
+    } Cases[] = {
+        {PDF_FIXTURES_DIR "/cli/none.pdf", "no such file"},
+        {PDF_FIXTURES_DIR "/cli", "a folder, not a file"},
+        {PDF_FIXTURES_DIR "/cli/not-a-pdf.pdf", "not a PDF file"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        // The wrapper itself would repeat the previous operation's code for a missing file.
+        Engine.LoadDocument(Locked, u"");
+        const TLoadResult R = Engine.LoadDocument(UTF8ToUTF16(C.Path), u"");
+        EXPECT_EQ(R.Code, cCodeUnreadable);
+        EXPECT_EQ(R.Message, C.Message);
+        const TDocumentInfo I = ProbeDocument(Engine, UTF8ToUTF16(C.Path), u"");
+        EXPECT_FALSE(I.Opens);
+        EXPECT_EQ(I.Code, cCodeUnreadable);
+        EXPECT_EQ(I.Message, C.Message);
+    }
 }
 
 TEST_F(LibraryEngineTest, WorkersReadFormsAsTheirEngineDoes) {

@@ -6,13 +6,13 @@
 
 #include <random>
 
-#include "direct/PDFFixture.h"
+#include "common/PDFBuilder.h"
 #include "syntax/Limits.h"
 
 using namespace Orvane;
-using PDFFixture::Entry;
-using PDFFixture::TBuilder;
-using PDFFixture::TStreamEntry;
+using PDFBuilder::Entry;
+using PDFBuilder::TBuilder;
+using PDFBuilder::TStreamEntry;
 
 namespace {
 

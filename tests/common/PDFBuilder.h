@@ -1,6 +1,6 @@
-// Builds small PDF files in memory for the direct-access reader's tests. Object bodies,
-// tables and trailers are written as readable text; the builder only keeps track of where
-// each object landed so that tables, streams and "startxref" can name true offsets.
+// Builds small PDF files in memory for the tests. Object bodies, tables and trailers are
+// written as readable text; the builder only keeps track of where each object landed so that
+// tables, cross-reference streams and "startxref" can name true offsets.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "syntax/ListsAndStreams.h"
 
-namespace PDFFixture {
+namespace PDFBuilder {
 
 // One line of a classic table, at the standard columns.
 inline std::string Entry(int64_t Offset, int Gen, char Type, const std::string& Eol = " \n") {
@@ -21,8 +21,13 @@ inline std::string Entry(int64_t Offset, int Gen, char Type, const std::string& 
     return Buf + Eol;
 }
 
-// A cross-reference stream entry: type and the two further fields.
+// A cross-reference stream entry: type and the two further fields. Any integer type converts,
+// so that offsets (signed) and field values beyond 2^63 can be written alike.
 struct TStreamEntry {
+    template <typename A, typename B, typename C>
+    TStreamEntry(A AType, B AF2, C AF3)
+        : Type(static_cast<uint64_t>(AType)), F2(static_cast<uint64_t>(AF2)),
+          F3(static_cast<uint64_t>(AF3)) {}
     uint64_t Type, F2, F3;
 };
 
@@ -40,6 +45,12 @@ public:
         return *this;
     }
 
+    // Records the current position as object Num's, for an object written with Raw.
+    TBuilder& Mark(int Num) {
+        FOffsets[Num] = Pos();
+        return *this;
+    }
+
     // "Num Gen obj" Body "endobj"; returns the object's offset.
     int64_t Obj(int Num, const std::string& Body, int Gen = 0) {
         const int64_t At = Pos();
@@ -48,27 +59,46 @@ public:
         return At;
     }
 
-    // A stream object; /Length is added to Dict (written without its closing ">>").
-    int64_t Stream(int Num, const std::string& DictOpen, const std::string& Content) {
-        return Obj(Num, DictOpen + " /Length " + std::to_string(Content.size()) + " >>\nstream\n" +
-                            Content + "\nendstream");
+    // A stream object; /Length is added to DictOpen (written without its closing ">>"): the
+    // content's true length, or Length as given (a reference, a wrong number).
+    int64_t Stream(int Num, const std::string& DictOpen, const std::string& Content,
+                   std::string Length = "") {
+        if (Length.empty()) Length = std::to_string(Content.size());
+        return Obj(Num,
+                   DictOpen + " /Length " + Length + " >>\nstream\n" + Content + "\nendstream");
+    }
+
+    // An object stream holding Objects (number, text) in order.
+    int64_t ObjStm(int Num, const std::vector<std::pair<int, std::string>>& Objects,
+                   const std::string& Length = "") {
+        std::string Head, Bodies;
+        for (const auto& [N, Text] : Objects) {
+            Head += std::to_string(N) + " " + std::to_string(Bodies.size()) + " ";
+            Bodies += Text + " ";
+        }
+        return Stream(Num,
+                      "<< /Type /ObjStm /N " + std::to_string(Objects.size()) + " /First " +
+                          std::to_string(Head.size()),
+                      Head + Bodies, Length);
     }
 
     // A classic table over objects 0..Size-1 from the recorded offsets (unknown numbers free),
-    // its trailer and the tail. Returns the offset of "xref".
+    // its trailer (with /Size) and the tail. Returns the offset of "xref".
     int64_t Table(int Size, const std::string& TrailerBody, const std::string& Eol = " \n") {
         const int64_t At = Pos();
         FData += "xref\n0 " + std::to_string(Size) + "\n";
-        for (int I = 0; I < Size; ++I) {
-            auto It = FOffsets.find(I);
-            if (I == 0)
-                FData += Entry(0, 65535, 'f', Eol);
-            else if (It == FOffsets.end())
-                FData += Entry(0, 0, 'f', Eol);
-            else
-                FData += Entry(It->second, 0, 'n', Eol);
-        }
+        for (int I = 0; I < Size; ++I) FData += EntryOf(I, Eol);
         FData += "trailer\n<< /Size " + std::to_string(Size) + " " + TrailerBody + " >>\n";
+        return At;
+    }
+
+    // A section of an incremental update: entries for the given numbers only, and a trailer
+    // of exactly TrailerEntries.
+    int64_t Update(const std::vector<int>& Numbers, const std::string& TrailerEntries) {
+        const int64_t At = Pos();
+        FData += "xref\n0 1\n" + EntryOf(0);
+        for (const int N : Numbers) FData += std::to_string(N) + " 1\n" + EntryOf(N);
+        FData += "trailer\n<< " + TrailerEntries + " >>\n";
         return At;
     }
 
@@ -104,8 +134,16 @@ public:
     Orvane::TBVDMemoryStream Open() const { return Orvane::TBVDMemoryStream(FData); }
 
 private:
+    // Object Num's table line: in use at its recorded offset, or free (the list's head for 0).
+    std::string EntryOf(int Num, const std::string& Eol = " \n") const {
+        const auto It = FOffsets.find(Num);
+        if (Num == 0) return Entry(0, 65535, 'f', Eol);
+        if (It == FOffsets.end()) return Entry(0, 0, 'f', Eol);
+        return Entry(It->second, 0, 'n', Eol);
+    }
+
     std::string FData;
     std::map<int, int64_t> FOffsets;
 };
 
-} // namespace PDFFixture
+} // namespace PDFBuilder

@@ -180,21 +180,29 @@ TEST_F(RunnerTest, NameEndingInSpacesNeverOverwritesAnEarlierFolder) {
     EXPECT_EQ(Page("report_1", 1), "\xEF\xBB\xBFother");
 }
 
-TEST_F(RunnerTest, MissingFileLeavesAnEmptyFolderAndTheRunGoesOn) {
+TEST_F(RunnerTest, MissingFileOrAFolderLeavesAnEmptyFolderAndTheRunGoesOn) {
     TJobRow Gone = Row("gone.pdf", 2);
     fs::remove(Scratch.Path() / "in" / "gone.pdf");
+    TJobRow Folder = Row("folder.pdf", 2);
+    fs::remove(Scratch.Path() / "in" / "folder.pdf");
+    fs::create_directory(Scratch.Path() / "in" / "folder.pdf");
     TLogObserver Log;
     Runner.SetObserver(&Log);
-    const TRunSummary S = Runner.CreatePDFDocument({Gone, Row("next.pdf", 1)});
+    const TRunSummary S = Runner.CreatePDFDocument({Gone, Row("next.pdf", 1), Folder});
 
     EXPECT_TRUE(fs::is_directory(Out / "gone"));
     EXPECT_TRUE(Entries(Out / "gone").empty());
+    EXPECT_TRUE(Entries(Out / "folder").empty());
     EXPECT_EQ(Entries(Out / "next"), (std::set<std::string>{"1.txt"}));
     EXPECT_EQ(S.Files[0].Code, cCodeUnreadable);
-    EXPECT_EQ(S.FilesFailed, 1);
+    EXPECT_EQ(S.Files[0].Reason, "no such file");
+    EXPECT_EQ(S.Files[2].Code, cCodeUnreadable);
+    EXPECT_EQ(S.Files[2].Reason, "a folder, not a file");
+    EXPECT_EQ(S.FilesFailed, 2);
     EXPECT_EQ(Log.Log,
               (std::vector<std::string>{"start 0 1..2", "file-failed 0 401", "finish 0",
-                                        "start 1 1..1", "done 1:1", "finish 1", "run 1/0/1"}));
+                                        "start 1 1..1", "done 1:1", "finish 1", "start 2 1..2",
+                                        "file-failed 2 401", "finish 2", "run 1/0/2"}));
 }
 
 TEST_F(RunnerTest, PagesTheEngineCannotDeliverStillGetTheirFile) {

@@ -10,11 +10,11 @@
 #include <memory>
 #include <sstream>
 
-#include "direct/PDFFixture.h"
+#include "common/PDFBuilder.h"
 #include "syntax/Limits.h"
 
 using namespace Orvane;
-using PDFFixture::TBuilder;
+using PDFBuilder::TBuilder;
 
 namespace {
 
@@ -314,10 +314,10 @@ TEST(Document, DecryptsContentWithTheKeyOfItsReference) {
     B.Obj(4, cFont);
     B.Obj(7, Stm(Content), 3);
     const int64_t XRef = B.Pos();
-    B.Raw("xref\n0 8\n" + PDFFixture::Entry(0, 65535, 'f'));
+    B.Raw("xref\n0 8\n" + PDFBuilder::Entry(0, 65535, 'f'));
     for (int N = 1; N < 8; ++N)
-        B.Raw(N == 5 || N == 6 ? PDFFixture::Entry(0, 0, 'f')
-                               : PDFFixture::Entry(B.Offset(N), N == 7 ? 3 : 0, 'n'));
+        B.Raw(N == 5 || N == 6 ? PDFBuilder::Entry(0, 0, 'f')
+                               : PDFBuilder::Entry(B.Offset(N), N == 7 ? 3 : 0, 'n'));
     B.Raw("trailer\n<< /Size 8 /Root 1 0 R /Encrypt " + Encrypt + " /ID " + ID + " >>\n");
     TOpened O(B.Tail(XRef).Data(), "user-pw");
     ASSERT_TRUE(O.Info->Crypt()->HasPassword());

@@ -3,7 +3,6 @@
 // tree, linearization, and the limits that keep hostile files finite.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -14,119 +13,20 @@
 #include <unistd.h>
 
 #include "facade/DocumentLoader.h"
+#include "common/PDFBuilder.h"
 #include "direct/XRefRebuild.h"
 #include "syntax/Limits.h"
 
 using namespace Orvane;
+using PDFBuilder::TBuilder;
+using PDFBuilder::TStreamEntry;
 
 namespace {
 
-// Builds small PDF files as text; it keeps track of where each object landed so that tables and
-// "startxref" name true offsets.
-class TBuilder {
-public:
-    explicit TBuilder(std::string Header = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n")
-        : FData(std::move(Header)) {}
-
-    int64_t Pos() const { return static_cast<int64_t>(FData.size()); }
-    std::string& Data() { return FData; }
-
-    TBuilder& Raw(const std::string& Text) {
-        FData += Text;
-        return *this;
-    }
-
-    int64_t Obj(int Num, const std::string& Body, int Gen = 0) {
-        const int64_t At = Pos();
-        FOffsets[Num] = At;
-        FData += std::to_string(Num) + " " + std::to_string(Gen) + " obj\n" + Body + "\nendobj\n";
-        return At;
-    }
-
-    // A stream object whose /Length is written as given (its true length when empty).
-    int64_t Stream(int Num, const std::string& DictEntries, const std::string& Content,
-                   std::string Length = "") {
-        if (Length.empty()) Length = std::to_string(Content.size());
-        return Obj(Num, "<< " + DictEntries + " /Length " + Length + " >>\nstream\n" + Content +
-                            "\nendstream");
-    }
-
-    // An object stream holding Objects (number, text) in order.
-    int64_t ObjStm(int Num, const std::vector<std::pair<int, std::string>>& Objects,
-                   const std::string& Length = "") {
-        std::string Head, Bodies;
-        for (const auto& [N, Text] : Objects) {
-            Head += std::to_string(N) + " " + std::to_string(Bodies.size()) + " ";
-            Bodies += Text + " ";
-        }
-        return Stream(Num,
-                      "/Type /ObjStm /N " + std::to_string(Objects.size()) + " /First " +
-                          std::to_string(Head.size()),
-                      Head + Bodies, Length);
-    }
-
-    // A classic table over objects First .. First + Size - 1 (written as one subsection that
-    // starts at First), entries from the recorded offsets, unknown numbers free.
-    int64_t Table(int Size, const std::string& TrailerEntries, int First = 0) {
-        const int64_t At = Pos();
-        FData += "xref\n" + std::to_string(First) + " " + std::to_string(Size) + "\n";
-        for (int I = 0; I < Size; ++I) FData += Entry(I);
-        FData += "trailer\n<< " + TrailerEntries + " >>\n";
-        return At;
-    }
-
-    // A section of an incremental update: entries for the given numbers only.
-    int64_t Update(const std::vector<int>& Numbers, const std::string& TrailerEntries) {
-        const int64_t At = Pos();
-        FData += "xref\n0 1\n" + Entry(0);
-        for (const int N : Numbers) FData += std::to_string(N) + " 1\n" + Entry(N);
-        FData += "trailer\n<< " + TrailerEntries + " >>\n";
-        return At;
-    }
-
-    // A cross-reference stream (W [1 4 2], unfiltered) with rows {type, field 2, field 3}.
-    int64_t XRefStream(int Num, const std::vector<std::array<int64_t, 3>>& Rows,
-                       const std::string& DictEntries) {
-        std::string Bin;
-        for (const auto& R : Rows) {
-            Bin += static_cast<char>(R[0]);
-            for (int B = 3; B >= 0; --B) Bin += static_cast<char>((R[1] >> (8 * B)) & 0xFF);
-            for (int B = 1; B >= 0; --B) Bin += static_cast<char>((R[2] >> (8 * B)) & 0xFF);
-        }
-        return Stream(Num, "/Type /XRef /W [1 4 2] " + DictEntries, Bin);
-    }
-
-    TBuilder& Tail(int64_t XRef) {
-        FData += "startxref\n" + std::to_string(XRef) + "\n%%EOF\n";
-        return *this;
-    }
-
-    int64_t Offset(int Num) const { return FOffsets.at(Num); }
-    // Records the current position as object Num's, for a header written with Raw.
-    TBuilder& Mark(int Num) {
-        FOffsets[Num] = Pos();
-        return *this;
-    }
-
-private:
-    std::string Entry(int Num) const {
-        char Buf[32];
-        const auto It = FOffsets.find(Num);
-        if (Num == 0 || It == FOffsets.end())
-            std::snprintf(Buf, sizeof Buf, "%010d %05d f \n", 0, Num == 0 ? 65535 : 0);
-        else
-            std::snprintf(Buf, sizeof Buf, "%010lld 00000 n \n",
-                          static_cast<long long>(It->second));
-        return Buf;
-    }
-
-    std::string FData;
-    std::map<int, int64_t> FOffsets;
-};
+const std::string cHeader = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
 
 // Catalog 1, page-tree root 2 with PagesEntries, and Kids pages numbered 3, 4, ...
-TBuilder Pages(const std::string& PagesEntries, int Kids = 1,
-               const std::string& Header = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n") {
+TBuilder Pages(const std::string& PagesEntries, int Kids = 1, const std::string& Header = cHeader) {
     TBuilder B(Header);
     B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     std::string KidsText;
@@ -139,7 +39,7 @@ TBuilder Pages(const std::string& PagesEntries, int Kids = 1,
 
 // A complete file: Pages(...) plus Extra objects, a table and the tail.
 std::string Finish(TBuilder B, int Size, const std::string& TrailerEntries = "/Root 1 0 R") {
-    const int64_t X = B.Table(Size, "/Size " + std::to_string(Size) + " " + TrailerEntries);
+    const int64_t X = B.Table(Size, TrailerEntries);
     B.Tail(X);
     return B.Data();
 }
@@ -244,7 +144,7 @@ TEST(Loader, ATreeWithoutItsFirstPageOpensAsThePageReaderReadsIt) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TBuilder B;
+        TBuilder B(cHeader);
         B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         B.Obj(2, C.Root);
         B.Obj(3, "<< /Parent 2 0 R >>"); // no /Type: a page all the same
@@ -266,7 +166,7 @@ TEST(Loader, CatalogAndPageTreeRootMustBeDictionaries) {
                               "<< /Type /Catalog /Pages [2 0 R] >>", "(catalog)"};
     for (const char* Catalog : Catalogs) {
         SCOPED_TRACE(Catalog);
-        TBuilder B;
+        TBuilder B(cHeader);
         B.Obj(1, Catalog);
         B.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
         B.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
@@ -331,7 +231,7 @@ TEST(Loader, DocumentWithBytesBeforeItsHeaderKeepsOnlyTheDocument) {
 
 TEST(Loader, WrongStartxrefIsRebuilt) {
     TBuilder B = Pages("/Count 1");
-    const int64_t X = B.Table(4, "/Size 4 /Root 1 0 R");
+    const int64_t X = B.Table(4, "/Root 1 0 R");
     B.Tail(X - 50);
     TPDFDocument Doc;
     ASSERT_EQ(Load(Doc, B.Data()), lrOkay);
@@ -344,7 +244,8 @@ TEST(Loader, RebuiltFileWithoutTrailerDictionary) {
     // Only a cross-reference stream, and its startxref pointing nowhere: no "trailer" names
     // the catalog, the stream's dictionary does.
     TBuilder B = Pages("/Count 1");
-    B.XRefStream(4, {{0, 0, 65535}, {1, B.Offset(1), 0}, {1, B.Offset(2), 0}, {1, B.Offset(3), 0}},
+    B.XRefStream(4, {1, 4, 2},
+                 {{0, 0, 65535}, {1, B.Offset(1), 0}, {1, B.Offset(2), 0}, {1, B.Offset(3), 0}},
                  "/Size 5 /Root 1 0 R");
     B.Tail(7);
     TPDFDocument Doc;
@@ -412,7 +313,7 @@ TEST(Loader, FirstSubsectionNumberedFromOneIsRenumbered) {
 // An original with one page, and an update that adds a second and rewrites the root.
 std::string UpdatedFile(bool BreakStartxref) {
     TBuilder B = Pages("/Count 1");
-    const int64_t X1 = B.Table(4, "/Size 4 /Root 1 0 R");
+    const int64_t X1 = B.Table(4, "/Root 1 0 R");
     B.Tail(X1);
     B.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
     B.Obj(4, "<< /Type /Page /Parent 2 0 R >>");
@@ -473,7 +374,7 @@ TEST(Loader, StreamDataFollowsEndstream) {
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Length);
         TBuilder B = Pages("/Count 1");
-        B.Stream(5, "/Kind /Test", Content, C.Length);
+        B.Stream(5, "<< /Kind /Test", Content, C.Length);
         B.Obj(6, "10");
         TPDFDocument Doc;
         ASSERT_EQ(Load(Doc, Finish(B, 7)), lrOkay);
@@ -510,14 +411,14 @@ TEST(Loader, ObjectMustCarryTheNumberItIsListedUnder) {
 }
 
 TEST(Loader, ObjectsInObjectStreams) {
-    TBuilder B;
+    TBuilder B(cHeader);
     B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     B.ObjStm(4, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
                  {3, "<< /Type /Page /Parent 2 0 R >>"},
                  {10, "(ten)"},
                  {12, "(twelve)"}});
     B.ObjStm(16, {{16, "(inside itself)"}});
-    const int64_t X = B.XRefStream(5,
+    const int64_t X = B.XRefStream(5, {1, 4, 2},
                                    {{0, 0, 65535},
                                     {1, B.Offset(1), 0},
                                     {2, 4, 0},
@@ -569,13 +470,13 @@ TEST(Loader, ObjectStreamOffsetsOfAnyLength) {
     for (const auto& C : Cases) {
         const std::string Head = "7 " + C.Offset7 + " 5 " + C.Offset5 + " ";
         SCOPED_TRACE(Head);
-        TBuilder B;
+        TBuilder B(cHeader);
         B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         B.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
         B.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
-        B.Stream(4, "/Type /ObjStm /N 2 /First " + std::to_string(Head.size()),
+        B.Stream(4, "<< /Type /ObjStm /N 2 /First " + std::to_string(Head.size()),
                  Head + "(seven)(five)");
-        const int64_t X = B.XRefStream(6,
+        const int64_t X = B.XRefStream(6, {1, 4, 2},
                                        {{0, 0, 65535},
                                         {1, B.Offset(1), 0},
                                         {1, B.Offset(2), 0},
@@ -765,7 +666,7 @@ TEST(Loader, PageTreeDepthLimit) {
     // file opens all the same, with the root's count, as the page reader opens it).
     for (const int Depth : {cMaxPageTreeDepth, cMaxPageTreeDepth + 1}) {
         SCOPED_TRACE(Depth);
-        TBuilder B;
+        TBuilder B(cHeader);
         B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
         B.Obj(2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>");
         B.Obj(3, "<< /Type /Page >>");
@@ -790,16 +691,16 @@ TEST(Loader, NestedFetchLimit) {
     for (const int Streams : {16, 17}) {
         SCOPED_TRACE(Streams);
         TBuilder B = Pages("/Count 1");
-        std::vector<std::array<int64_t, 3>> Rows{
+        std::vector<TStreamEntry> Rows{
             {0, 0, 65535}, {1, B.Offset(1), 0}, {1, B.Offset(2), 0}, {1, B.Offset(3), 0}};
-        std::vector<std::array<int64_t, 3>> StreamRows, NumberRows;
+        std::vector<TStreamEntry> StreamRows, NumberRows;
         for (int K = 1; K <= Streams; ++K) {
             const std::string Body = "7";
             const std::string Head = std::to_string(200 + K - 1) + " 0 ";
             const std::string Data = Head + Body;
             const std::string Length =
                 K < Streams ? std::to_string(200 + K) + " 0 R" : std::to_string(Data.size());
-            B.Stream(100 + K, "/Type /ObjStm /N 1 /First " + std::to_string(Head.size()), Data,
+            B.Stream(100 + K, "<< /Type /ObjStm /N 1 /First " + std::to_string(Head.size()), Data,
                      Length);
             StreamRows.push_back({1, B.Offset(100 + K), 0});
             NumberRows.push_back({2, 100 + K, 0});
@@ -808,7 +709,7 @@ TEST(Loader, NestedFetchLimit) {
         Rows.insert(Rows.end(), NumberRows.begin(), NumberRows.end());
         const std::string Index =
             "/Index [0 4 101 " + std::to_string(Streams) + " 200 " + std::to_string(Streams) + "]";
-        const int64_t X = B.XRefStream(9, Rows, "/Size 300 " + Index + " /Root 1 0 R");
+        const int64_t X = B.XRefStream(9, {1, 4, 2}, Rows, "/Size 300 " + Index + " /Root 1 0 R");
         B.Tail(X);
         TPDFDocument Doc;
         ASSERT_EQ(Load(Doc, B.Data()), lrOkay);

@@ -9,12 +9,12 @@
 #include <random>
 #include <sstream>
 
-#include "direct/PDFFixture.h"
+#include "common/PDFBuilder.h"
 
 using namespace Orvane;
-using PDFFixture::Entry;
-using PDFFixture::TBuilder;
-using PDFFixture::TStreamEntry;
+using PDFBuilder::Entry;
+using PDFBuilder::TBuilder;
+using PDFBuilder::TStreamEntry;
 
 namespace {
 
