@@ -342,6 +342,18 @@ private:
     // collection once per font and page, however often the page switches
     // between its fonts.
     enum : uint8_t { ckUnknown, ckUnit, ckText };
+    // The text of a code in a slot: at most cSlotUnits units kept there, longer ones asked of
+    // the collection each time.
+    static constexpr size_t cSlotUnits = 4;
+    static constexpr uint8_t cLongText = 0xFF;
+    static constexpr size_t cCodeSlots = 512;
+    struct TCodeSlot {
+        bool Filled;
+        uint8_t Length;
+        std::array<char16_t, cSlotUnits> Units;
+        uint32_t Code;
+        double Width;
+    };
     struct TCharCache {
         const TPDFFontCollectionData* Font = nullptr;
         std::array<uint8_t, 256> Kind{};
@@ -351,6 +363,10 @@ private:
         // The font's widths by code, read in place while the page shows
         // text in it; the record keeps them compact.
         TPDFCharsetWidths Widths;
+        // A composite font: the width and text of the codes the page shows, each in the slot
+        // its low bits choose (a page shows a few hundred distinct codes of a font, each many
+        // times). Made at the font's first composite run.
+        std::unique_ptr<std::array<TCodeSlot, cCodeSlots>> Slots;
     };
 
     // --- tokens -------------------------------------------------------------
@@ -1039,14 +1055,23 @@ private:
             for (size_t I = 0; I < Bytes.size(); ++I) FCodes[I] = static_cast<uint8_t>(Bytes[I]);
         }
         const bool OneByteCodes = !Composite || Font->SingleByteCMap;
-        TCharCache* Cache = Composite ? nullptr : &CacheFor(Font);
+        TCharCache& Cache = CacheFor(Font);
+        if (Composite && !Cache.Slots) {
+            Cache.Slots = std::make_unique_for_overwrite<std::array<TCodeSlot, cCodeSlots>>();
+            for (TCodeSlot& Slot : *Cache.Slots) Slot.Filled = false;
+        }
         double FirstWidth = 0;
-        if (!FCodes.empty()) FirstWidth = GlyphWidth(Font, FCodes[0]) / 1000 * FSize * FHScale * FRowLen;
+        if (!FCodes.empty()) {
+            const double Width =
+                Composite ? CodeSlot(Cache, Font, FCodes[0]).Width : GlyphWidth(Font, FCodes[0]);
+            FirstWidth = Width / 1000 * FSize * FHScale * FRowLen;
+        }
         const bool Over = FPlace.IsOverprint(Font, Bytes, SX, SY, FirstWidth);
         if (!Over) FPlace.MarkRun(Font, Bytes, SX, SY, FContent);
         double Pos = 0;
         for (uint32_t Code : FCodes) {
-            const double Width = GlyphWidth(Font, Code);
+            const TCodeSlot* Slot = Composite ? &CodeSlot(Cache, Font, Code) : nullptr;
+            const double Width = Slot ? Slot->Width : GlyphWidth(Font, Code);
             const double Spacing =
                 FCharSpacing + (OneByteCodes && Code == 32 ? FWordSpacing : 0.0);
             double Step, OX, OY, EX, EY;
@@ -1067,18 +1092,43 @@ private:
             }
             Pos += Step;
             if (Over || (FClip && !InBox(OX, OY))) continue;
-            FGlyph.clear();
-            if (Cache)
-                AppendCode(*Cache, static_cast<uint8_t>(Code), FGlyph);
-            else
-                AppendText(FFontCol.GetWideMap(Code), FGlyph);
-            if (FGlyph.empty()) continue;
-            FPlace.Separate(OX, OY, Breaks, FGlyph[0] == u' ', FMove == TMove::Tm, Out);
-            Out += FGlyph;
+            std::u16string_view Text;
+            if (Slot && Slot->Length != cLongText) {
+                Text = std::u16string_view(Slot->Units.data(), Slot->Length);
+            } else {
+                FGlyph.clear();
+                if (Slot)
+                    AppendText(FFontCol.GetWideMap(Code), FGlyph);
+                else
+                    AppendCode(Cache, static_cast<uint8_t>(Code), FGlyph);
+                Text = FGlyph;
+            }
+            if (Text.empty()) continue;
+            FPlace.Separate(OX, OY, Breaks, Text[0] == u' ', FMove == TMove::Tm, Out);
+            Out += Text;
             FPlace.SetLast(EX, EY);
         }
         Advance1D(Pos);
         return true;
+    }
+
+    // The slot of a code of the current composite font, filled on first use.
+    TCodeSlot& CodeSlot(TCharCache& Cache, const TPDFFontCollectionData* Font, uint32_t Code) {
+        TCodeSlot& Slot = (*Cache.Slots)[(Code ^ (Code >> 9)) & (cCodeSlots - 1)];
+        if (Slot.Filled && Slot.Code == Code) return Slot;
+        const double Width = GlyphWidth(Font, Code);
+        FGlyph.clear();
+        AppendText(FFontCol.GetWideMap(Code), FGlyph);
+        Slot.Filled = true;
+        Slot.Code = Code;
+        Slot.Width = Width;
+        if (FGlyph.size() <= cSlotUnits) {
+            Slot.Length = static_cast<uint8_t>(FGlyph.size());
+            std::copy(FGlyph.begin(), FGlyph.end(), Slot.Units.begin());
+        } else {
+            Slot.Length = cLongText;
+        }
+        return Slot;
     }
 
     // Width of one glyph in thousandths of the font size.
