@@ -738,7 +738,12 @@ public:
         FFrameDirty = true;
         for (int K = 0; K < Annots->Count(); ++K) {
             try {
-                DrawAnnotation(PDFCast<TPDFDictionary>(Resolved(Annots->GetItem(K))));
+                TPDFObject* Item = Annots->GetItem(K);
+                // Only an annotation with an appearance draws anything.
+                if (auto* Ref = PDFCast<TPDFIndRef>(Item);
+                    Ref && FExtractor.FOnMayHold && !FExtractor.FOnMayHold(Ref, "/AP"))
+                    continue;
+                DrawAnnotation(PDFCast<TPDFDictionary>(Resolved(Item)));
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception&) {
