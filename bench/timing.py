@@ -108,6 +108,7 @@ def main():
     }
     times_of = {}
     floor_lines = []
+    ratio_lines = []
     print("%-30s %5s %8s %8s %9s %7s %6s %6s %6s %6s %6s %6s" % (
         "document", "pages", "ours-j1", "ours-j2", "pdftotext", "mutool", "r-j1", "r-j2",
         "MB-j1", "MB-j2", "fl-j1", "fl-j2"))
@@ -157,6 +158,12 @@ def main():
             med["pdf2text-j1"] / floor if floor > 0 else 0,
             med["pdf2text-j2"] / floor if floor > 0 else 0,
             "" if codes <= {0} else "  (pdf2text exit %s)" % sorted(codes)))
+        ratio_lines.append("ratios %s: one worker %.2fx pdftotext, %.2fx mutool; two workers "
+                           "%.2fx pdftotext, %.2fx mutool; two workers against one %.2fx" % (
+                               os.path.basename(f)[:30],
+                               *(pps[t] / pps[p] if pps[p] else 0
+                                 for t in ours for p in ("pdftotext", "mutool")),
+                               pps["pdf2text-j2"] / pps["pdf2text-j1"] if pps["pdf2text-j1"] else 0))
         floor_lines.append("floor %s: command %.2f ms (best %.2f); in-process %.2f ms (best %.2f), "
                            "ours against it %.1fx (j1) / %.1fx (j2)" % (
                                os.path.basename(f)[:30], floor * 1000,
@@ -167,7 +174,7 @@ def main():
     print("(pages/s from the median wall time of %d runs; r = ours / fastest peer; MB = our peak "
           "resident memory; fl = our time / the floor command's, a bare zlib inflate of the "
           "page content streams, its median over the same rounds)" % a.runs)
-    for line in floor_lines:
+    for line in ratio_lines + floor_lines:
         print(line)
     for kind in ("text-%d.pdf", "text-%d-objstm.pdf"):
         t1, t2 = times_of.get(kind % 1000), times_of.get(kind % 2000)

@@ -351,6 +351,12 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
         Extractor.SetOnIsImage([this](TPDFIndRef* Ref) {
             return IsImageHead(FReader->GetObjectHead(Ref->ObjNum, cXObjectHeadBytes));
         });
+        Extractor.SetOnMayHold([this](TPDFIndRef* Ref, std::string_view Key) {
+            // Names are never encrypted; one written with a # escape could be any name.
+            const std::string Source = FReader->GetObjectSource(Ref->ObjNum);
+            return Source.empty() || Source.find(Key) != std::string::npos ||
+                   Source.find('#') != std::string::npos;
+        });
         Extractor.SetOnStreamContent([this](TPDFStream* Stream, TPDFIndRef* Ref) {
             if (!Encrypted() || FReader->IsCompact(Ref->ObjNum)) return Stream->GetDecodedStream();
             // Decrypted with the key of the reference it was reached through, and restored.

@@ -164,10 +164,54 @@ bool IsCIDSubtype(const std::string& Subtype) {
 
 } // namespace
 
-double TPDFCIDWidths::Width(int64_t CID) const {
+double TPDFCIDWidths::WalkRanges(int64_t CID) const {
     for (const TPDFCIDWidthRange& R : Ranges)
         if (R.FirstCID <= CID && CID <= R.LastCID) return R.Width;
     return Default;
+}
+
+void TPDFCIDWidths::Index() {
+    FRuns.clear();
+    FIndexed = SIZE_MAX;
+    // A sweep over the run bounds: between two neighbouring bounds the same runs hold every
+    // CID, and the earliest of them decides. A run's end is kept below the largest CID so
+    // that the bound after it exists; codes give CIDs of 32 bits at most.
+    struct TOpen {
+        int64_t First, Last;
+        size_t Order;
+    };
+    std::vector<TOpen> Open;
+    Open.reserve(Ranges.size());
+    for (size_t I = 0; I < Ranges.size(); ++I) {
+        const int64_t Last = std::min(Ranges[I].LastCID, INT64_MAX - 1);
+        if (Ranges[I].FirstCID <= Last) Open.push_back({Ranges[I].FirstCID, Last, I});
+    }
+    std::sort(Open.begin(), Open.end(),
+              [](const TOpen& A, const TOpen& B) { return A.First < B.First; });
+    std::vector<int64_t> Bounds;
+    Bounds.reserve(2 * Open.size());
+    for (const TOpen& R : Open) {
+        Bounds.push_back(R.First);
+        Bounds.push_back(R.Last + 1);
+    }
+    std::sort(Bounds.begin(), Bounds.end());
+    Bounds.erase(std::unique(Bounds.begin(), Bounds.end()), Bounds.end());
+    const auto Later = [&Open](size_t A, size_t B) { return Open[A].Order > Open[B].Order; };
+    std::priority_queue<size_t, std::vector<size_t>, decltype(Later)> Holding(Later);
+    size_t Next = 0;
+    for (size_t K = 0; K + 1 < Bounds.size(); ++K) {
+        const int64_t First = Bounds[K], Last = Bounds[K + 1] - 1;
+        while (Next < Open.size() && Open[Next].First <= First) Holding.push(Next++);
+        while (!Holding.empty() && Open[Holding.top()].Last < First) Holding.pop();
+        if (Holding.empty()) continue;
+        const double Width = Ranges[Open[Holding.top()].Order].Width;
+        if (!FRuns.empty() && FRuns.back().LastCID + 1 == First &&
+            std::bit_cast<uint64_t>(FRuns.back().Width) == std::bit_cast<uint64_t>(Width))
+            FRuns.back().LastCID = Last;
+        else
+            FRuns.push_back({First, Last, Width});
+    }
+    FIndexed = Ranges.size();
 }
 
 void TPDFCodeWidths::Assign(const TPDFCharsetWidths& Widths) {
@@ -573,6 +617,7 @@ void TPDFFontCollection::ParseCIDWidths(const TPDFArray* W, double DW,
             break;
         }
     }
+    CIDWidths.Index();
 }
 
 void TPDFFontCollection::ApplyCMapToDisplay(const TPDFCMap& Map, TPDFCharsetWide& Display) {

@@ -58,7 +58,29 @@ public:
     double Default = 1000;
     std::vector<TPDFCIDWidthRange> Ranges;
 
-    double Width(int64_t CID) const;
+    // Width is asked for every glyph shown in the font: once Ranges are complete, Index sorts
+    // them into disjoint runs (the first run that holds a CID still decides), and a width is
+    // then found by halving. Until Index is called, or after Ranges change, the runs are
+    // walked in order.
+    void Index();
+    double Width(int64_t CID) const {
+        if (FIndexed != Ranges.size()) return WalkRanges(CID);
+        auto It =
+            std::upper_bound(FRuns.begin(), FRuns.end(), CID,
+                             [](int64_t C, const TPDFCIDWidthRange& R) { return C < R.FirstCID; });
+        if (It == FRuns.begin()) return Default;
+        --It;
+        return CID <= It->LastCID ? It->Width : Default;
+    }
+
+private:
+    double WalkRanges(int64_t CID) const;
+
+    // Ranges made disjoint and sorted by their first CID; neighbours of one width joined.
+    std::vector<TPDFCIDWidthRange> FRuns;
+    // The size of Ranges when FRuns was made from them (never equal while they are unmade:
+    // FIndexed is then SIZE_MAX).
+    size_t FIndexed = SIZE_MAX;
 };
 
 // The 256 per-code texts of a font record (glyph names, display texts) in one block with the

@@ -1528,34 +1528,54 @@ std::string TPDFStructure::DecodeHex(std::string_view Source) {
     return Out;
 }
 
+namespace {
+
+// What each byte is in a hexadecimal string: its digit value, cHexLetter for a letter past F
+// (a digit whose byte becomes 0), cHexSkip for white space and everything else.
+constexpr int8_t cHexLetter = 16;
+constexpr int8_t cHexSkip = -1;
+constexpr std::array<int8_t, 256> MakeHexDigits() {
+    std::array<int8_t, 256> T{};
+    for (int C = 0; C < 256; ++C) {
+        const auto B = static_cast<uint8_t>(C);
+        T[B] = ((B >= 'a' && B <= 'z') || (B >= 'A' && B <= 'Z')) ? cHexLetter : cHexSkip;
+    }
+    for (int D = 0; D < 10; ++D) T['0' + D] = static_cast<int8_t>(D);
+    for (int D = 0; D < 6; ++D) {
+        T['a' + D] = static_cast<int8_t>(10 + D);
+        T['A' + D] = static_cast<int8_t>(10 + D);
+    }
+    return T;
+}
+constexpr std::array<int8_t, 256> cHexDigits = MakeHexDigits();
+
+} // namespace
+
 void TPDFStructure::DecodeHex(std::string_view Source, std::string& Out) {
     Out.clear();
     if (Source.size() < 2 || Source.front() != '<' || Source.back() != '>') return;
     const std::string_view Body = Source.substr(1, Source.size() - 2);
     // Letters and digits count as digits of the string, white space and
     // the rest do not; a letter past F makes its byte 0. An odd last digit
-    // is read as if a 0 followed it.
-    Out.reserve(Body.size() / 2 + 1);
-    bool HavePending = false;
-    int Pending = 0;
+    // is read as if a 0 followed it. Shown text comes as hexadecimal strings
+    // in every composite font: the bytes are written in place, not appended.
+    Out.resize(Body.size() / 2 + 1);
+    char* const Begin = Out.data();
+    char* W = Begin;
+    int Pending = cHexSkip;
     for (char Ch : Body) {
-        const auto C = static_cast<uint8_t>(Ch);
-        int V;
-        if (C >= 'a' && C <= 'z')
-            V = HexValue(static_cast<uint8_t>(C - 32));
-        else if ((C >= 'A' && C <= 'Z') || IsDigit(C))
-            V = HexValue(C);
-        else
-            continue;
-        if (!HavePending) {
+        const int V = cHexDigits[static_cast<uint8_t>(Ch)];
+        if (V == cHexSkip) continue;
+        if (Pending == cHexSkip) {
             Pending = V;
-            HavePending = true;
         } else {
-            Out.push_back(static_cast<char>((Pending < 0 || V < 0) ? 0 : Pending * 16 + V));
-            HavePending = false;
+            *W++ = static_cast<char>((Pending == cHexLetter || V == cHexLetter) ? 0
+                                                                                : Pending * 16 + V);
+            Pending = cHexSkip;
         }
     }
-    if (HavePending) Out.push_back(static_cast<char>(Pending < 0 ? 0 : Pending * 16));
+    if (Pending != cHexSkip) *W++ = static_cast<char>(Pending == cHexLetter ? 0 : Pending * 16);
+    Out.resize(static_cast<size_t>(W - Begin));
 }
 
 double DecimalStrToFloat(std::string_view Text) {

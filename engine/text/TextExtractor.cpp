@@ -18,6 +18,7 @@
 #endif
 
 #include "syntax/DecimalReader.h"
+#include "text/GlyphPlacement.h"
 
 namespace Orvane {
 
@@ -274,27 +275,6 @@ inline TMatrix Concat(const TMatrix& L, const TMatrix& R) {
             L.E * R.A + L.F * R.C + R.E, L.E * R.B + L.F * R.D + R.F};
 }
 
-// Where spaces and line breaks go, in ems of the text on either side of a gap. A gap along
-// the baseline wider than cWordGap is a word break (narrower ones are kerning and letter
-// fitting); a baseline that moves by more than cLineShift is a new line (less is a
-// superscript, a subscript or a logo's lowered letter); a jump back by more than cBackJump
-// starts a new line too (another column, a table cell, text placed out of reading order), a
-// smaller one is an overlap that joins the text on either side (the E of a TeX logo). Tuned
-// on real documents: 0.1 to 0.2 for the word gap and 0.2 to 0.3 for the jump back are
-// within half a point of each other; 1.0 for the jump back glued table cells together.
-constexpr double cWordGap = 0.15;
-constexpr double cLineShift = 0.5;
-constexpr double cBackJump = 0.2;
-// Line breaks by the distance the baseline moved: 0.85 ems and more is one, 1.7 and more a
-// paragraph.
-constexpr double cParagraphGap = 1.7;
-// Text drawn again over itself to look bold: the same glyphs, shifted by less than this
-// part of the first glyph's width.
-constexpr double cOverprintShift = 0.2;
-// Runs of at most this many bytes are remembered for that comparison: the overprinted text
-// of real documents is a glyph or a word at a time.
-constexpr size_t cOverprintBytes = 32;
-
 class TPDFTextInterpreter {
 public:
     TPDFTextInterpreter(TPDFExtractor& AExtractor, std::string_view AContent, int AOptions,
@@ -362,6 +342,18 @@ private:
     // collection once per font and page, however often the page switches
     // between its fonts.
     enum : uint8_t { ckUnknown, ckUnit, ckText };
+    // The text of a code in a slot: at most cSlotUnits units kept there, longer ones asked of
+    // the collection each time.
+    static constexpr size_t cSlotUnits = 4;
+    static constexpr uint8_t cLongText = 0xFF;
+    static constexpr size_t cCodeSlots = 512;
+    struct TCodeSlot {
+        bool Filled;
+        uint8_t Length;
+        std::array<char16_t, cSlotUnits> Units;
+        uint32_t Code;
+        double Width;
+    };
     struct TCharCache {
         const TPDFFontCollectionData* Font = nullptr;
         std::array<uint8_t, 256> Kind{};
@@ -371,6 +363,10 @@ private:
         // The font's widths by code, read in place while the page shows
         // text in it; the record keeps them compact.
         TPDFCharsetWidths Widths;
+        // A composite font: the width and text of the codes the page shows, each in the slot
+        // its low bits choose (a page shows a few hundred distinct codes of a font, each many
+        // times). Made at the font's first composite run.
+        std::unique_ptr<std::array<TCodeSlot, cCodeSlots>> Slots;
     };
 
     // --- tokens -------------------------------------------------------------
@@ -742,7 +738,12 @@ public:
         FFrameDirty = true;
         for (int K = 0; K < Annots->Count(); ++K) {
             try {
-                DrawAnnotation(PDFCast<TPDFDictionary>(Resolved(Annots->GetItem(K))));
+                TPDFObject* Item = Annots->GetItem(K);
+                // Only an annotation with an appearance draws anything.
+                if (auto* Ref = PDFCast<TPDFIndRef>(Item);
+                    Ref && FExtractor.FOnMayHold && !FExtractor.FOnMayHold(Ref, "/AP"))
+                    continue;
+                DrawAnnotation(PDFCast<TPDFDictionary>(Resolved(Item)));
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception&) {
@@ -942,6 +943,7 @@ private:
             FUy = 0;
             FEm = 0;
             FRowLen = 0;
+            FPlace.SetFrame(FUx, FUy, FEm);
             return;
         }
         FUx = FMA / Row;
@@ -949,6 +951,7 @@ private:
         FRowLen = Row;
         FEm = std::fabs(FSize * (FMA * FMD - FMB * FMC) / Row);
         if (!std::isfinite(FEm)) FEm = 0;
+        FPlace.SetFrame(FUx, FUy, FEm);
     }
 
     // Where text space (X, Y) of the current text matrix lies on the page.
@@ -961,85 +964,6 @@ private:
 
     bool InBox(double X, double Y) const {
         return X >= FBox[0] && X <= FBox[2] && Y >= FBox[1] && Y <= FBox[3];
-    }
-
-    // What goes between the text already there and a glyph whose origin is (X, Y): nothing,
-    // a space or line breaks, from where the previous glyph ended. With Breaks false (the
-    // records) only spaces are written; with SpaceAhead (the glyph shows a space itself)
-    // only line breaks.
-    void Separate(double X, double Y, bool Breaks, bool SpaceAhead, std::u16string& Out) {
-        if (!FHaveLast || FFresh) return;
-        if (Breaks && EndsWithLineBreak(Out)) return;
-        const double Em = FLastEm;
-        if (!(Em > 0)) return;
-        const double DX = X - FLastX, DY = Y - FLastY;
-        const double Along = DX * FLastUx + DY * FLastUy;
-        const double Across = FLastUx * DY - FLastUy * DX;
-        const bool SameDirection = FUx * FLastUx + FUy * FLastUy > 0.95;
-        if (std::fabs(Across) > cLineShift * std::max(Em, FEm) || !SameDirection ||
-            Along < -cBackJump * Em) {
-            if (!Breaks) {
-                if (!SpaceAhead && (Out.empty() || Out.back() != u' ')) Out.push_back(u' ');
-                return;
-            }
-            AppendCRLF(Out);
-            const double Gap = cParagraphGap * std::max(Em, FEm);
-            // A positioning by the text matrix counts both ways, a line move only upwards
-            // (a new column or block), as the breaks were always judged.
-            if (FMove == TMove::Tm ? std::fabs(Across) >= Gap : Across >= Gap) AppendCRLF(Out);
-            return;
-        }
-        if (Along > cWordGap * Em && !SpaceAhead && !Out.empty() && Out.back() != u' ')
-            Out.push_back(u' ');
-    }
-
-    void SetLast(double X, double Y) {
-        FHaveLast = true;
-        FLastX = X;
-        FLastY = Y;
-        FLastUx = FUx;
-        FLastUy = FUy;
-        FLastEm = FEm;
-        FFresh = false;
-    }
-
-    // Whether a run starting at (X, Y) repeats one of the last few runs drawn at nearly the
-    // same place (fake bold, shadows): then it is drawn, not written, a second time.
-    bool IsOverprint(const void* Font, std::string_view Bytes, double X, double Y,
-                     double FirstWidth) const {
-        if (!FHaveLast || Bytes.size() > cOverprintBytes || !(FirstWidth > 0)) return false;
-        // Only a run that starts before the previous glyph ended can lie over it.
-        if ((X - FLastX) * FLastUx + (Y - FLastY) * FLastUy >= 0) return false;
-        for (size_t I = 0; I < FMarkCount; ++I) {
-            const TRunMark& M = FMarks[I];
-            if (M.Font != Font || M.Text.size() != Bytes.size() ||
-                std::fabs(M.Em - FEm) > 0.01 * FEm)
-                continue;
-            const double DX = X - M.X, DY = Y - M.Y, Limit = cOverprintShift * FirstWidth;
-            if (DX * DX + DY * DY >= Limit * Limit) continue;
-            if (M.Text == Bytes) return true;
-        }
-        return false;
-    }
-
-    void MarkRun(const void* Font, std::string_view Bytes, double X, double Y) {
-        if (Bytes.size() > cOverprintBytes) return;
-        TRunMark& M = FMarks[FMarkNext];
-        M.Font = Font;
-        M.Em = FEm;
-        M.X = X;
-        M.Y = Y;
-        // Bytes that lie in the content stay there for the whole page; only decoded ones
-        // (escapes, hexadecimal strings) are copied.
-        const char* const Begin = FContent.data();
-        if (Bytes.data() >= Begin && Bytes.data() + Bytes.size() <= Begin + FContent.size()) {
-            M.Text = Bytes;
-        } else {
-            std::memcpy(M.Bytes.data(), Bytes.data(), Bytes.size());
-            M.Text = std::string_view(M.Bytes.data(), Bytes.size());
-        }
-        FMarkNext = (FMarkNext + 1) % FMarks.size();
-        FMarkCount = std::min(FMarkCount + 1, FMarks.size());
     }
 
     // --- showing text ---------------------------------------------------------
@@ -1091,22 +1015,22 @@ private:
         if (Spaced) return ShowGlyphs(Font, Bytes, SX, SY, Breaks, Out);
         const double FirstWidth = W[static_cast<uint8_t>(Bytes[0])] / 1000 * FSize * FHScale *
                                   FRowLen;
-        if (IsOverprint(Font, Bytes, SX, SY, FirstWidth)) {
+        if (FPlace.IsOverprint(Font, Bytes, SX, SY, FirstWidth)) {
             Advance1D(Advance);
             return true;
         }
-        MarkRun(Font, Bytes, SX, SY);
+        FPlace.MarkRun(Font, Bytes, SX, SY, FContent);
         TCharCache& Cache = CacheFor(Font);
         const auto First = static_cast<uint8_t>(Bytes[0]);
         if (Cache.Kind[First] == ckUnknown) CacheChar(Cache, First);
         const bool SpaceAhead = Cache.Kind[First] == ckUnit
                                     ? Cache.Unit[First] == u' '
                                     : Cache.Texts[Cache.Unit[First]].starts_with(u' ');
-        Separate(SX, SY, Breaks, SpaceAhead, Out);
+        FPlace.Separate(SX, SY, Breaks, SpaceAhead, FMove == TMove::Tm, Out);
         const size_t Before = Out.size();
         DecodeSimple(Bytes, Out);
         const double End = Advance - Trailing;
-        if (Out.size() != Before) SetLast(SX + End * FMA, SY + End * FMB);
+        if (Out.size() != Before) FPlace.SetLast(SX + End * FMA, SY + End * FMB);
         Advance1D(Advance);
         return true;
     }
@@ -1136,14 +1060,23 @@ private:
             for (size_t I = 0; I < Bytes.size(); ++I) FCodes[I] = static_cast<uint8_t>(Bytes[I]);
         }
         const bool OneByteCodes = !Composite || Font->SingleByteCMap;
-        TCharCache* Cache = Composite ? nullptr : &CacheFor(Font);
+        TCharCache& Cache = CacheFor(Font);
+        if (Composite && !Cache.Slots) {
+            Cache.Slots = std::make_unique_for_overwrite<std::array<TCodeSlot, cCodeSlots>>();
+            for (TCodeSlot& Slot : *Cache.Slots) Slot.Filled = false;
+        }
         double FirstWidth = 0;
-        if (!FCodes.empty()) FirstWidth = GlyphWidth(Font, FCodes[0]) / 1000 * FSize * FHScale * FRowLen;
-        const bool Over = IsOverprint(Font, Bytes, SX, SY, FirstWidth);
-        if (!Over) MarkRun(Font, Bytes, SX, SY);
+        if (!FCodes.empty()) {
+            const double Width =
+                Composite ? CodeSlot(Cache, Font, FCodes[0]).Width : GlyphWidth(Font, FCodes[0]);
+            FirstWidth = Width / 1000 * FSize * FHScale * FRowLen;
+        }
+        const bool Over = FPlace.IsOverprint(Font, Bytes, SX, SY, FirstWidth);
+        if (!Over) FPlace.MarkRun(Font, Bytes, SX, SY, FContent);
         double Pos = 0;
         for (uint32_t Code : FCodes) {
-            const double Width = GlyphWidth(Font, Code);
+            const TCodeSlot* Slot = Composite ? &CodeSlot(Cache, Font, Code) : nullptr;
+            const double Width = Slot ? Slot->Width : GlyphWidth(Font, Code);
             const double Spacing =
                 FCharSpacing + (OneByteCodes && Code == 32 ? FWordSpacing : 0.0);
             double Step, OX, OY, EX, EY;
@@ -1164,18 +1097,43 @@ private:
             }
             Pos += Step;
             if (Over || (FClip && !InBox(OX, OY))) continue;
-            FGlyph.clear();
-            if (Cache)
-                AppendCode(*Cache, static_cast<uint8_t>(Code), FGlyph);
-            else
-                AppendText(FFontCol.GetWideMap(Code), FGlyph);
-            if (FGlyph.empty()) continue;
-            Separate(OX, OY, Breaks, FGlyph[0] == u' ', Out);
-            Out += FGlyph;
-            SetLast(EX, EY);
+            std::u16string_view Text;
+            if (Slot && Slot->Length != cLongText) {
+                Text = std::u16string_view(Slot->Units.data(), Slot->Length);
+            } else {
+                FGlyph.clear();
+                if (Slot)
+                    AppendText(FFontCol.GetWideMap(Code), FGlyph);
+                else
+                    AppendCode(Cache, static_cast<uint8_t>(Code), FGlyph);
+                Text = FGlyph;
+            }
+            if (Text.empty()) continue;
+            FPlace.Separate(OX, OY, Breaks, Text[0] == u' ', FMove == TMove::Tm, Out);
+            Out += Text;
+            FPlace.SetLast(EX, EY);
         }
         Advance1D(Pos);
         return true;
+    }
+
+    // The slot of a code of the current composite font, filled on first use.
+    TCodeSlot& CodeSlot(TCharCache& Cache, const TPDFFontCollectionData* Font, uint32_t Code) {
+        TCodeSlot& Slot = (*Cache.Slots)[(Code ^ (Code >> 9)) & (cCodeSlots - 1)];
+        if (Slot.Filled && Slot.Code == Code) return Slot;
+        const double Width = GlyphWidth(Font, Code);
+        FGlyph.clear();
+        AppendText(FFontCol.GetWideMap(Code), FGlyph);
+        Slot.Filled = true;
+        Slot.Code = Code;
+        Slot.Width = Width;
+        if (FGlyph.size() <= cSlotUnits) {
+            Slot.Length = static_cast<uint8_t>(FGlyph.size());
+            std::copy(FGlyph.begin(), FGlyph.end(), Slot.Units.begin());
+        } else {
+            Slot.Length = cLongText;
+        }
+        return Slot;
     }
 
     // Width of one glyph in thousandths of the font size.
@@ -1337,13 +1295,13 @@ private:
         UpdateFrame();
         PagePoint(0, FRise, FRecordX, FRecordY);
         // The text of a record starts with its own first glyph.
-        FFresh = true;
+        FPlace.SetFresh(true);
     }
 
     // X,Y,Color,Size,"Font","Text" CR LF; a double quote in the text gets a
     // backslash so the field stays readable.
     void AppendRecord() {
-        FFresh = false;
+        FPlace.SetFresh(false);
         AppendRecordNumber(FResult, FRecordX);
         FResult.push_back(u',');
         AppendRecordNumber(FResult, FRecordY);
@@ -1380,14 +1338,6 @@ private:
         std::string_view Token;
         double Number;
         bool Escaped;
-    };
-
-    struct TRunMark {
-        const void* Font = nullptr;
-        double Em = 0, X = 0, Y = 0;
-        // The run's bytes, in the content or in Bytes.
-        std::string_view Text;
-        std::array<char, cOverprintBytes> Bytes{};
     };
 
     TPDFExtractor& FExtractor;
@@ -1432,17 +1382,12 @@ private:
     double FMA = 1, FMB = 0, FMC = 0, FMD = 1;
     double FUx = 1, FUy = 0, FEm = 0, FRowLen = 1;
 
-    // Where the last written glyph ended, the direction of its baseline and its em.
-    bool FHaveLast = false;
-    bool FFresh = false;
-    double FLastX = 0, FLastY = 0, FLastUx = 1, FLastUy = 0, FLastEm = 0;
+    // Spaces and line breaks from where glyphs land; overprinted runs.
+    TPDFGlyphPlacement FPlace;
 
     // The page's visible area; glyphs placed outside it are not part of the page.
     bool FClip = false;
     std::array<double, 4> FBox{};
-
-    std::array<TRunMark, 8> FMarks{};
-    size_t FMarkCount = 0, FMarkNext = 0;
 
     std::array<double, 256> FNoFontWidths;
     const std::array<double, 256>* FWidths = &FNoFontWidths;

@@ -53,6 +53,12 @@ public:
     // atlas draws thousands of tiles of megabytes each); unset or false: it is fetched.
     using TPDFIsImageEvent = std::function<bool(TPDFIndRef* Ref)>;
     void SetOnIsImage(TPDFIsImageEvent Value) { FOnIsImage = std::move(Value); }
+    // Whether the object Ref names may hold the bytes Key (a key such as "/AP"), told from its
+    // text without parsing it: false only when it surely does not. A page of many link
+    // annotations (an index, a manual's cross references) has none to draw, and parsing each
+    // to learn that cost more than reading the page. Unset: every object is parsed.
+    using TPDFMayHoldEvent = std::function<bool(TPDFIndRef* Ref, std::string_view Key)>;
+    void SetOnMayHold(TPDFMayHoldEvent Value) { FOnMayHold = std::move(Value); }
 
     const TPDFFindObjectEvent& OnFindObject() const { return FOnFindObject; }
     void SetOnFindObject(TPDFFindObjectEvent Value) { FOnFindObject = std::move(Value); }
@@ -84,6 +90,7 @@ private:
     TPDFDictionary* FPage = nullptr;
     TPDFStreamContentEvent FOnStreamContent;
     TPDFIsImageEvent FOnIsImage;
+    TPDFMayHoldEvent FOnMayHold;
     bool FHasPageBox = false;
     std::array<double, 4> FPageBox{};
 };

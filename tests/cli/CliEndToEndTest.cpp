@@ -243,6 +243,7 @@ TEST_F(CliWithEngine, NoFormsKeepsThePageContent) {
     EXPECT_EQ(WithForms.Status, 0) << WithForms.Err;
     EXPECT_TRUE(Contains(WithForms.Out, "Form text")) << WithForms.Out;
     EXPECT_TRUE(Contains(WithForms.Out, "Field value")) << WithForms.Out;
+    EXPECT_TRUE(Contains(WithForms.Out, "Escaped key")) << WithForms.Out;
     EXPECT_TRUE(Contains(Without.Out, "Page text")) << Without.Out;
     EXPECT_FALSE(Contains(Without.Out, "Form text")) << Without.Out;
     EXPECT_FALSE(Contains(Without.Out, "Field value")) << Without.Out;

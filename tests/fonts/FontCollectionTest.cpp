@@ -530,6 +530,41 @@ TEST(FontCollection, CompositeRecord) {
     EXPECT_EQ(Part.Data().CIDWidths.Width(5), 1000);
 }
 
+// Widths are found by halving over disjoint runs; whatever the overlaps, the first run of W
+// that holds a CID decides, as a walk over the runs in order would.
+TEST(FontCollection, CIDWidthsFirstRunDecides) {
+    TPDFCIDWidths W;
+    W.Default = 1000;
+    W.Ranges = {{10, 20, 500}, {15, 30, 600}, {5, 12, 700},          {25, 25, 800},
+                {40, 35, 900}, {31, 31, 600}, {100, 4294967295, 300}};
+    W.Index();
+    const std::pair<int64_t, double> Cases[] = {
+        {-1, 1000}, {4, 1000},  {5, 700},   {9, 700},          {10, 500},         {12, 500},
+        {20, 500},  {21, 600},  {25, 600},  {30, 600},         {31, 600},         {32, 1000},
+        {37, 1000}, {99, 1000}, {100, 300}, {4294967295, 300}, {4294967296, 1000}};
+    for (const auto& [CID, Width] : Cases) EXPECT_EQ(W.Width(CID), Width) << CID;
+    // Runs added after the index are not lost.
+    W.Ranges.push_back({32, 33, 400});
+    EXPECT_EQ(W.Width(32), 400);
+
+    const auto Walk = [](const TPDFCIDWidths& Widths, int64_t CID) {
+        for (const TPDFCIDWidthRange& R : Widths.Ranges)
+            if (R.FirstCID <= CID && CID <= R.LastCID) return R.Width;
+        return Widths.Default;
+    };
+    std::mt19937 Random(7);
+    for (int Round = 0; Round < 20; ++Round) {
+        TPDFCIDWidths R;
+        for (int I = 0; I < 40; ++I) {
+            const int64_t First = Random() % 300;
+            R.Ranges.push_back({First, First + int64_t(Random() % 40) - 5, double(Random() % 4)});
+        }
+        R.Index();
+        for (int64_t CID = -2; CID < 360; ++CID)
+            ASSERT_EQ(R.Width(CID), Walk(R, CID)) << "round " << Round << ", CID " << CID;
+    }
+}
+
 // The code runs that find a composite code by halving must give what the first matching entry
 // of the map in order gives, whatever the overlaps.
 TEST(FontCollection, CompositeLookupMatchesMapOrder) {
