@@ -325,6 +325,7 @@ void TCliApp::ConvertPlanned(const std::vector<TPlannedFile>& Plan) {
         Runner.SetOutputEncoding(FCmd.Encoding);
         Runner.SetOptions(FCmd.Records ? 2 : 0);
         Runner.SetReadForms(FCmd.ReadForms);
+        Runner.SetTextMode(FCmd.TextMode);
         Runner.SetWorkers(WorkerCount());
         Runner.SetObserver(&Observer);
         TStdoutPageWriter StdoutWriter(FIO.Out);

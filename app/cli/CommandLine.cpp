@@ -87,8 +87,8 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
             HasValue = true;
         }
         static const char* const cTakesValue[] = {
-            "-o",         "--output-dir",    "-p", "--pages", "-e", "--encoding",
-            "--password", "--password-file", "-j", "--jobs"};
+            "-o",         "--output-dir",    "-p", "--pages", "-e",    "--encoding",
+            "--password", "--password-file", "-j", "--jobs",  "--mode"};
         bool NeedsValue = false;
         for (const char* T : cTakesValue) NeedsValue = NeedsValue || Name == T;
         if (NeedsValue && !HasValue) {
@@ -139,6 +139,18 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
                 return false;
             }
             Cmd.Jobs = Jobs;
+        } else if (Name == "--mode") {
+            const std::string L = Lower(Value);
+            if (L == "content") {
+                Cmd.TextMode = 0;
+            } else if (L == "reading") {
+                Cmd.TextMode = 1;
+            } else if (L == "layout") {
+                Cmd.TextMode = 2;
+            } else {
+                Error = "unknown mode '" + Value + "' (content, reading or layout)";
+                return false;
+            }
         } else if (Name == "--stdout") {
             Cmd.ToStdout = true;
         } else if (Name == "--records") {
@@ -213,6 +225,13 @@ Options:
       --stdout           write no folders: every page's text goes to standard
                          output as UTF-8 without byte-order mark, each page
                          followed by a form feed, files in the order given
+      --mode MODE        the order of each page's text:
+                           content  as the page's content draws it (default)
+                           reading  as a person reads the page: columns one
+                                    after another, headers first, footers
+                                    last; a tagged page in its author's order
+                           layout   laid out as the page shows it, columns
+                                    and table rows kept side by side
       --records          positioned records of the shown strings instead of
                          plain text
       --no-forms         the page's own content only: leave out the text that

@@ -25,6 +25,8 @@ struct TCommandLine {
     // Text of form XObjects and annotation appearances as well as the page content;
     // --no-forms gives the page content alone.
     bool ReadForms = true;
+    // --mode: the order of the text, a TBVDTextMode (0 content, 1 reading, 2 layout).
+    int TextMode = 0;
     bool Info = false;
     bool Json = false;
     bool Quiet = false;

@@ -4,6 +4,11 @@
 
 namespace Orvane {
 
+// The order a page's text is written in: as the content stream draws it, as a person reads
+// the page (columns, bands, headers and footers placed by their geometry, or the author's
+// order where the page is tagged), or laid out on a character grid as the page shows it.
+enum TBVDTextMode : int { tmContent = 0, tmReading = 1, tmLayout = 2 };
+
 // Text-extraction settings handed through to the page-level reader; the laid-out
 // outputs read all but ReadForms.
 struct TBVDExtractionOptions {
@@ -25,6 +30,7 @@ struct TBVDExtractionOptions {
     // draw: placed pages, stamps, running headers drawn as forms, form field values,
     // comments. Off by default, so callers of the facade get the page content alone.
     bool ReadForms = false;
+    TBVDTextMode TextMode = tmContent;
 };
 
 } // namespace Orvane
