@@ -8,6 +8,9 @@
 #include "security/SecurityHandler.h"
 #include "syntax/Limits.h"
 #include "text/ExtractionOptions.h"
+#include "text/PageWords.h"
+#include "text/ReadingOrder.h"
+#include "text/StructureOrder.h"
 #include "text/TextExtractor.h"
 
 namespace Orvane {
@@ -376,6 +379,22 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
         if (!Numbers) continue;
         Extractor.SetPageBox(V[0], V[1], V[2], V[3]);
         break;
+    }
+    const TBVDTextMode Mode = ExtractOptions && Options == 0 ? ExtractOptions->TextMode : tmContent;
+    if (Mode != tmContent) {
+        // The glyphs are placed in one pass that writes no text, then ordered. A page of
+        // more glyphs than can be kept is written in content order instead.
+        TPDFPageGlyphs Glyphs;
+        Extractor.SetGlyphSink(&Glyphs);
+        constexpr int cPlaceOnly = 3;
+        Extractor.ExtractTextW(Content, cPlaceOnly);
+        Extractor.SetGlyphSink(nullptr);
+        if (!Glyphs.Overflow()) {
+            const std::vector<TPDFWord> Words = BuildPageWords(Glyphs);
+            const std::vector<int> Order = PageStructureOrder(
+                FRootDict, Page, [this](TPDFIndRef* Ref) { return FindTempObject(Ref); });
+            return ReadingOrderText(Words, Order);
+        }
     }
     return Extractor.ExtractTextW(Content, Options);
 }

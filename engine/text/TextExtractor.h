@@ -20,6 +20,7 @@
 namespace Orvane {
 
 class TPDFTextInterpreter;
+class TPDFPageGlyphs;
 
 class TPDFExtractor {
 public:
@@ -54,6 +55,11 @@ public:
     using TPDFIsImageEvent = std::function<bool(TPDFIndRef* Ref)>;
     void SetOnIsImage(TPDFIsImageEvent Value) { FOnIsImage = std::move(Value); }
 
+    // Where every written glyph is also placed, with the marked content it lies in (for
+    // reading order and layout); none by default. Glyphs then go through the interpreter one
+    // by one, which costs content order nothing while it is unset.
+    void SetGlyphSink(TPDFPageGlyphs* Value) { FGlyphs = Value; }
+
     const TPDFFindObjectEvent& OnFindObject() const { return FOnFindObject; }
     void SetOnFindObject(TPDFFindObjectEvent Value) { FOnFindObject = std::move(Value); }
 
@@ -84,6 +90,7 @@ private:
     TPDFDictionary* FPage = nullptr;
     TPDFStreamContentEvent FOnStreamContent;
     TPDFIsImageEvent FOnIsImage;
+    TPDFPageGlyphs* FGlyphs = nullptr;
     bool FHasPageBox = false;
     std::array<double, 4> FPageBox{};
 };
