@@ -8,6 +8,7 @@
 #include "security/SecurityHandler.h"
 #include "syntax/Limits.h"
 #include "text/ExtractionOptions.h"
+#include "text/PageLayout.h"
 #include "text/PageWords.h"
 #include "text/ReadingOrder.h"
 #include "text/StructureOrder.h"
@@ -391,6 +392,7 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
         Extractor.SetGlyphSink(nullptr);
         if (!Glyphs.Overflow()) {
             const std::vector<TPDFWord> Words = BuildPageWords(Glyphs);
+            if (Mode == tmLayout) return PageLayoutText(Words);
             const std::vector<int> Order = PageStructureOrder(
                 FRootDict, Page, [this](TPDFIndRef* Ref) { return FindTempObject(Ref); });
             return ReadingOrderText(Words, Order);
