@@ -155,6 +155,8 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
             Cmd.ToStdout = true;
         } else if (Name == "--records") {
             Cmd.Records = true;
+        } else if (Name == "--words") {
+            Cmd.Words = true;
         } else if (Name == "--no-forms") {
             Cmd.ReadForms = false;
         } else if (Name == "--info") {
@@ -181,6 +183,10 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
     }
     if (Cmd.ToStdout && Cmd.Json) {
         Error = "--stdout and --json both want standard output";
+        return false;
+    }
+    if (Cmd.Records && Cmd.Words) {
+        Error = "give either --records or --words, not both";
         return false;
     }
     if (Cmd.Info && Cmd.ToStdout) {
@@ -234,6 +240,12 @@ Options:
                                     and table rows kept side by side
       --records          positioned records of the shown strings instead of
                          plain text
+      --words            the word boxes of each page instead of its text, one
+                         line per word in the order of the mode: page, x0, y0,
+                         x1, y1 (points from the page's top left corner), font
+                         size and text, separated by tabs; with --json each
+                         word is a JSON object {"page", "x0", "y0", "x1", "y1",
+                         "size", "text"} on a line of its own
       --no-forms         the page's own content only: leave out the text that
                          form XObjects and annotations draw (placed pages,
                          stamps, form field values, comments), which is read

@@ -22,6 +22,8 @@ struct TCommandLine {
     std::string PasswordFile; // --password-file, empty when not given
     bool ToStdout = false;
     bool Records = false;
+    // --words: the word boxes of each page instead of its text.
+    bool Words = false;
     // Text of form XObjects and annotation appearances as well as the page content;
     // --no-forms gives the page content alone.
     bool ReadForms = true;

@@ -15,6 +15,7 @@
 #include "core/JobList.h"
 #include "core/OutputEncoding.h"
 #include "syntax/Errors.h"
+#include "text/ExtractionOptions.h"
 
 namespace Orvane {
 

@@ -9,6 +9,11 @@ namespace Orvane {
 // order where the page is tagged), or laid out on a character grid as the page shows it.
 enum TBVDTextMode : int { tmContent = 0, tmReading = 1, tmLayout = 2 };
 
+// Extraction options (beside 0, plain text, and 2, records) that give the page's word boxes,
+// in the order of the text mode, as tab-separated lines or as JSON Lines.
+inline constexpr int cWordBoxesTSV = 9;
+inline constexpr int cWordBoxesJSON = 10;
+
 // Text-extraction settings handed through to the page-level reader; the laid-out
 // outputs read all but ReadForms.
 struct TBVDExtractionOptions {

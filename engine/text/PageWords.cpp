@@ -1,6 +1,7 @@
 #include "text/PageWords.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -191,6 +192,79 @@ std::vector<TPDFWord> BuildPageWords(const TPDFPageGlyphs& Glyphs) {
     }
     Close();
     return Words;
+}
+
+} // namespace Orvane
+
+namespace Orvane {
+
+namespace {
+
+// At most two decimals, no trailing zeros, "." as the point.
+void AppendNumber(std::u16string& Out, double V) {
+    if (!std::isfinite(V)) V = 0;
+    V = std::round(V * 100) / 100;
+    if (V == 0) V = 0; // no "-0"
+    char Buffer[64];
+    auto R = std::to_chars(Buffer, Buffer + sizeof Buffer, V, std::chars_format::fixed, 2);
+    std::string_view S(Buffer, static_cast<size_t>(R.ptr - Buffer));
+    while (S.ends_with('0')) S.remove_suffix(1);
+    if (S.ends_with('.')) S.remove_suffix(1);
+    for (char C : S) Out.push_back(static_cast<char16_t>(C));
+}
+
+void AppendJsonText(std::u16string& Out, std::u16string_view Text) {
+    Out.push_back(u'"');
+    for (char16_t C : Text) {
+        if (C == u'"' || C == u'\\') {
+            Out.push_back(u'\\');
+            Out.push_back(C);
+        } else if (C < 0x20) {
+            static constexpr char cHex[] = "0123456789abcdef";
+            Out += u"\\u00";
+            Out.push_back(static_cast<char16_t>(cHex[C >> 4]));
+            Out.push_back(static_cast<char16_t>(cHex[C & 15]));
+        } else {
+            Out.push_back(C);
+        }
+    }
+    Out.push_back(u'"');
+}
+
+} // namespace
+
+std::u16string WordBoxesText(const std::vector<TPDFWord>& Words,
+                             const std::vector<size_t>& Sequence, int Page, double Left,
+                             double Top, bool Json) {
+    std::u16string Out;
+    for (size_t I : Sequence) {
+        const TPDFWord& W = Words[I];
+        const double Values[] = {W.X0 - Left, Top - W.Y1, W.X1 - Left, Top - W.Y0, W.Em};
+        if (Json) {
+            static constexpr std::u16string_view cKeys[] = {u"x0", u"y0", u"x1", u"y1", u"size"};
+            Out += u"{\"page\":";
+            AppendNumber(Out, Page);
+            for (size_t K = 0; K < 5; ++K) {
+                Out += u",\"";
+                Out += cKeys[K];
+                Out += u"\":";
+                AppendNumber(Out, Values[K]);
+            }
+            Out += u",\"text\":";
+            AppendJsonText(Out, W.Text);
+            Out += u"}\r\n";
+        } else {
+            AppendNumber(Out, Page);
+            for (double V : Values) {
+                Out.push_back(u'\t');
+                AppendNumber(Out, V);
+            }
+            Out.push_back(u'\t');
+            for (char16_t C : W.Text) Out.push_back(C == u'\t' || C == u'\r' || C == u'\n' ? u' ' : C);
+            Out += u"\r\n";
+        }
+    }
+    return Out;
 }
 
 } // namespace Orvane

@@ -70,6 +70,14 @@ struct TPDFWord {
 // The words of the glyphs, in drawing order. A space glyph ends a word and is dropped.
 std::vector<TPDFWord> BuildPageWords(const TPDFPageGlyphs& Glyphs);
 
+// Word boxes as text, one line per word in the order of Sequence: the page number, the box
+// (x0, y0, x1, y1 from the page's top left corner Left, Top, y growing downwards), the font
+// size and the text. TSV (tab-separated, tabs and line breaks in the text as spaces) or JSON
+// Lines ({"page", "x0", "y0", "x1", "y1", "size", "text"}). CR LF line ends.
+std::u16string WordBoxesText(const std::vector<TPDFWord>& Words,
+                             const std::vector<size_t>& Sequence, int Page, double Left,
+                             double Top, bool Json);
+
 // The frame of a quarter turn: a page point's position along the baseline and down the page.
 void UprightPoint(int Turn, double X, double Y, double& U, double& V);
 

@@ -17,6 +17,8 @@ constexpr double cSameLine = 0.5;
 // Words further apart than this many ems on one baseline are in different columns (or table
 // cells): a gutter is wider than the widest gap of justified text.
 constexpr double cColumnGap = 1.0;
+// Words of one line overlap by less than this part of the narrower one.
+constexpr double cLayerOverlap = 0.3;
 // Words closer than this part of an em are written without a space.
 constexpr double cSpaceGap = 0.15;
 // Successive lines are one block while their baselines lie at most this many ems apart (a
@@ -87,6 +89,12 @@ std::vector<TPDFTextLine> BuildLines(const std::vector<TPDFWord>& Words,
             if (std::fabs(W.Base - L.Base) > cSameLine * Em) continue;
             const double Gap = std::max(W.U0 - L.U1, L.U0 - W.U1);
             if (Gap > cColumnGap * Em) continue;
+            // A word lying over the line's last one is another layer of text drawn in the
+            // same place (a translation in optional content, a caption over a picture's
+            // text): it makes a line of its own.
+            const TPDFWord& Last = Words[L.Words.back()];
+            const double Over = std::min(W.U1, Last.U1) - std::max(W.U0, Last.U0);
+            if (Over > cLayerOverlap * std::min(W.U1 - W.U0, Last.U1 - Last.U0)) continue;
             if (!Best || Gap < BestGap) {
                 Best = &L;
                 BestGap = Gap;
@@ -375,7 +383,11 @@ std::u16string LineText(const std::vector<TPDFWord>& Words, const TPDFTextLine& 
     const TPDFWord* Prev = nullptr;
     for (size_t I : Line.Words) {
         const TPDFWord& W = Words[I];
-        if (Prev && W.U0 - Prev->U1 > cSpaceGap * std::max(W.Em, Prev->Em)) Text.push_back(u' ');
+        // Pieces of one word meet or overlap a little; words lying over each other are
+        // kept apart too.
+        const double Em = Prev ? std::max(W.Em, Prev->Em) : 0;
+        if (Prev && (W.U0 - Prev->U1 > cSpaceGap * Em || W.U0 - Prev->U1 < -cLayerOverlap * Em))
+            Text.push_back(u' ');
         Text += W.Text;
         if (!Prev || W.U1 > Prev->U1) Prev = &W;
     }
