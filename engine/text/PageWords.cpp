@@ -234,8 +234,8 @@ void AppendJsonText(std::u16string& Out, std::u16string_view Text) {
 } // namespace
 
 std::u16string WordBoxesText(const std::vector<TPDFWord>& Words,
-                             const std::vector<size_t>& Sequence, int Page, double Left,
-                             double Top, bool Json) {
+                             const std::vector<size_t>& Sequence, int Page, double Left, double Top,
+                             bool Json) {
     std::u16string Out;
     for (size_t I : Sequence) {
         const TPDFWord& W = Words[I];
@@ -260,7 +260,8 @@ std::u16string WordBoxesText(const std::vector<TPDFWord>& Words,
                 AppendNumber(Out, V);
             }
             Out.push_back(u'\t');
-            for (char16_t C : W.Text) Out.push_back(C == u'\t' || C == u'\r' || C == u'\n' ? u' ' : C);
+            for (char16_t C : W.Text)
+                Out.push_back(C == u'\t' || C == u'\r' || C == u'\n' ? u' ' : C);
             Out += u"\r\n";
         }
     }

@@ -75,8 +75,8 @@ std::vector<TPDFWord> BuildPageWords(const TPDFPageGlyphs& Glyphs);
 // size and the text. TSV (tab-separated, tabs and line breaks in the text as spaces) or JSON
 // Lines ({"page", "x0", "y0", "x1", "y1", "size", "text"}). CR LF line ends.
 std::u16string WordBoxesText(const std::vector<TPDFWord>& Words,
-                             const std::vector<size_t>& Sequence, int Page, double Left,
-                             double Top, bool Json);
+                             const std::vector<size_t>& Sequence, int Page, double Left, double Top,
+                             bool Json);
 
 // The frame of a quarter turn: a page point's position along the baseline and down the page.
 void UprightPoint(int Turn, double X, double Y, double& U, double& V);
