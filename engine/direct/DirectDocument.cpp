@@ -405,10 +405,12 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
                 Order = PageStructureOrder(FRootDict, Page,
                                            [this](TPDFIndRef* Ref) { return FindTempObject(Ref); });
             if (!WordBoxes) return ReadingOrderText(Words, Order);
-            // The words in the order of the mode's text: as drawn, or as read.
+            // The words in the order of the mode's text: as drawn, as read, or row by row.
             std::vector<size_t> Sequence;
             if (Mode == tmContent) {
                 for (size_t I = 0; I < Words.size(); ++I) Sequence.push_back(I);
+            } else if (Mode == tmLayout) {
+                Sequence = PageLayoutOrder(Words);
             } else {
                 for (const TPDFTextLine& L : ReadingOrderLines(Words, Order))
                     Sequence.insert(Sequence.end(), L.Words.begin(), L.Words.end());

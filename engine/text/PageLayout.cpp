@@ -38,13 +38,67 @@ double CharWidth(const std::vector<TPDFWord>& Words, const std::vector<size_t>& 
     return Widths[Widths.size() / 2];
 }
 
-} // namespace
+// The rows of the words (all of one turn), top to bottom, each word in the row whose
+// baseline is near its own, the row's baseline being that of its largest text; each row's
+// words left to right.
+std::vector<TRow> BuildRows(const std::vector<TPDFWord>& Words, std::vector<size_t> Main) {
+    std::stable_sort(Main.begin(), Main.end(), [&](size_t A, size_t B) {
+        if (Words[A].Base != Words[B].Base) return Words[A].Base < Words[B].Base;
+        return Words[A].U0 < Words[B].U0;
+    });
+    std::vector<TRow> Rows;
+    for (size_t I : Main) {
+        const TPDFWord& W = Words[I];
+        TRow* Best = nullptr;
+        for (size_t R = Rows.size(); R-- > 0 && R + 4 >= Rows.size();) {
+            TRow& Row = Rows[R];
+            if (std::fabs(W.Base - Row.Base) <= cRowShift * std::max(W.Em, Row.Em)) {
+                Best = &Row;
+                break;
+            }
+        }
+        if (!Best) {
+            Rows.emplace_back();
+            Best = &Rows.back();
+            Best->Base = W.Base;
+            Best->Em = W.Em;
+        } else if (W.Em > Best->Em) {
+            Best->Em = W.Em;
+            Best->Base = W.Base;
+        }
+        Best->Words.push_back(I);
+    }
+    std::stable_sort(Rows.begin(), Rows.end(),
+                     [](const TRow& A, const TRow& B) { return A.Base < B.Base; });
+    for (TRow& Row : Rows)
+        std::stable_sort(Row.Words.begin(), Row.Words.end(),
+                         [&](size_t A, size_t B) { return Words[A].U0 < Words[B].U0; });
+    return Rows;
+}
 
-std::u16string PageLayoutText(const std::vector<TPDFWord>& Words) {
-    // The main direction: the turn with the most text.
+// The main direction: the turn with the most text.
+int MainTurn(const std::vector<TPDFWord>& Words) {
     size_t Weight[4] = {0, 0, 0, 0};
     for (const TPDFWord& W : Words) Weight[W.Turn & 3] += W.Text.size();
-    const int Turn = static_cast<int>(std::max_element(Weight, Weight + 4) - Weight);
+    return static_cast<int>(std::max_element(Weight, Weight + 4) - Weight);
+}
+
+} // namespace
+
+std::vector<size_t> PageLayoutOrder(const std::vector<TPDFWord>& Words) {
+    const int Turn = MainTurn(Words);
+    std::vector<size_t> Main, Sequence;
+    std::vector<size_t> Others;
+    for (size_t I = 0; I < Words.size(); ++I)
+        ((Words[I].Turn & 3) == Turn ? Main : Others).push_back(I);
+    for (const TRow& Row : BuildRows(Words, Main))
+        Sequence.insert(Sequence.end(), Row.Words.begin(), Row.Words.end());
+    Sequence.insert(Sequence.end(), Others.begin(), Others.end());
+    return Sequence;
+}
+
+std::u16string PageLayoutText(const std::vector<TPDFWord>& Words) {
+    const int Turn = MainTurn(Words);
     std::vector<size_t> Main;
     std::vector<TPDFWord> Others;
     for (size_t I = 0; I < Words.size(); ++I) {
@@ -56,36 +110,7 @@ std::u16string PageLayoutText(const std::vector<TPDFWord>& Words) {
     std::u16string Text;
     if (!Main.empty()) {
         const double Char = CharWidth(Words, Main);
-        std::stable_sort(Main.begin(), Main.end(), [&](size_t A, size_t B) {
-            if (Words[A].Base != Words[B].Base) return Words[A].Base < Words[B].Base;
-            return Words[A].U0 < Words[B].U0;
-        });
-        // Rows: a word joins the row whose baseline is near its own, the row's baseline
-        // being that of its largest text.
-        std::vector<TRow> Rows;
-        for (size_t I : Main) {
-            const TPDFWord& W = Words[I];
-            TRow* Best = nullptr;
-            for (size_t R = Rows.size(); R-- > 0 && R + 4 >= Rows.size();) {
-                TRow& Row = Rows[R];
-                if (std::fabs(W.Base - Row.Base) <= cRowShift * std::max(W.Em, Row.Em)) {
-                    Best = &Row;
-                    break;
-                }
-            }
-            if (!Best) {
-                Rows.emplace_back();
-                Best = &Rows.back();
-                Best->Base = W.Base;
-                Best->Em = W.Em;
-            } else if (W.Em > Best->Em) {
-                Best->Em = W.Em;
-                Best->Base = W.Base;
-            }
-            Best->Words.push_back(I);
-        }
-        std::stable_sort(Rows.begin(), Rows.end(),
-                         [](const TRow& A, const TRow& B) { return A.Base < B.Base; });
+        std::vector<TRow> Rows = BuildRows(Words, Main);
         double Left = Words[Main[0]].U0;
         for (size_t I : Main) Left = std::min(Left, Words[I].U0);
         // The usual distance from one row to the next, for blank lines.
@@ -93,9 +118,10 @@ std::u16string PageLayoutText(const std::vector<TPDFWord>& Words) {
         for (size_t R = 1; R < Rows.size(); ++R) Steps.push_back(Rows[R].Base - Rows[R - 1].Base);
         double Step = 0;
         if (!Steps.empty()) {
-            std::nth_element(Steps.begin(), Steps.begin() + static_cast<long>(Steps.size() / 2),
-                             Steps.end());
-            Step = Steps[Steps.size() / 2];
+            // The lower median: on a page of two steps, the smaller is the line spacing.
+            const size_t Mid = (Steps.size() - 1) / 2;
+            std::nth_element(Steps.begin(), Steps.begin() + static_cast<long>(Mid), Steps.end());
+            Step = Steps[Mid];
         }
         for (size_t R = 0; R < Rows.size(); ++R) {
             TRow& Row = Rows[R];
@@ -105,8 +131,6 @@ std::u16string PageLayoutText(const std::vector<TPDFWord>& Words) {
                     std::min(cMaxBlankLines, static_cast<int>(std::floor(Gap / Step + 0.25)) - 1);
                 for (int B = 0; B < Blank; ++B) Text += u"\r\n";
             }
-            std::stable_sort(Row.Words.begin(), Row.Words.end(),
-                             [&](size_t A, size_t B) { return Words[A].U0 < Words[B].U0; });
             std::u16string Line;
             const TPDFWord* Prev = nullptr;
             for (size_t I : Row.Words) {

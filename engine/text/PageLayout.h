@@ -17,4 +17,7 @@ namespace Orvane {
 // follows in reading order.
 std::u16string PageLayoutText(const std::vector<TPDFWord>& Words);
 
+// The words in the order the layout writes them: row by row, then turned text.
+std::vector<size_t> PageLayoutOrder(const std::vector<TPDFWord>& Words);
+
 } // namespace Orvane
