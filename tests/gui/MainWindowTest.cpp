@@ -535,7 +535,8 @@ TEST_F(MainWindow, TextOrderDecidesTheNextConversionAndIsKept) {
         int Order;
         const char* Folder;
         const char* Text;
-    } Runs[] = {{1, "alpha", "Page 1 (order 1)"}, {0, "alpha_1", "Page 1"},
+    } Runs[] = {{1, "alpha", "Page 1 (order 1)"},
+                {0, "alpha_1", "Page 1"},
                 {2, "alpha_2", "Page 1 (order 2)"}};
     for (const auto& R : Runs) {
         Main->cmbTextOrder->setCurrentIndex(R.Order);
