@@ -146,6 +146,9 @@ std::vector<TPDFWord> BuildPageWords(const TPDFPageGlyphs& Glyphs) {
         SetPageBox(Words.back());
     };
     const std::vector<TPDFPlacedGlyph>& All = Glyphs.Glyphs();
+    // The turn of the last direction seen: runs of glyphs share their direction.
+    double TurnUx = 1, TurnUy = 0;
+    int LastTurn = 0;
     for (size_t I = 0; I < All.size(); ++I) {
         const TPDFPlacedGlyph& G = All[I];
         const std::u16string_view Text = Glyphs.TextOf(G);
@@ -153,7 +156,12 @@ std::vector<TPDFWord> BuildPageWords(const TPDFPageGlyphs& Glyphs) {
             Close();
             continue;
         }
-        const int Turn = QuarterTurns(G.Ux, G.Uy);
+        if (G.Ux != TurnUx || G.Uy != TurnUy) {
+            TurnUx = G.Ux;
+            TurnUy = G.Uy;
+            LastTurn = QuarterTurns(G.Ux, G.Uy);
+        }
+        const int Turn = LastTurn;
         double U, V, UE, VE;
         UprightPoint(Turn, G.X, G.Y, U, V);
         UprightPoint(Turn, G.EX, G.EY, UE, VE);

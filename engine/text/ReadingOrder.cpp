@@ -117,11 +117,20 @@ std::vector<TPDFTextLine> BuildLines(const std::vector<TPDFWord>& Words,
 std::vector<TBlock> BuildBlocks(const std::vector<TPDFWord>& Words,
                                 const std::vector<TPDFTextLine>& Lines) {
     std::vector<TBlock> Blocks;
+    double MaxEm = 0;
+    for (const TPDFTextLine& L : Lines) MaxEm = std::max(MaxEm, L.Em);
+    // Blocks whose last line is near enough above to be continued; lines come top to bottom,
+    // so a block left behind stays behind.
+    std::vector<size_t> Open;
     for (size_t I = 0; I < Lines.size(); ++I) {
         const TPDFTextLine& L = Lines[I];
+        std::erase_if(Open, [&](size_t B) {
+            return L.Base - Lines[Blocks[B].Lines.back()].Base > cBlockLeading * MaxEm;
+        });
         TBlock* Best = nullptr;
         double BestDistance = 0;
-        for (TBlock& B : Blocks) {
+        for (size_t Candidate : Open) {
+            TBlock& B = Blocks[Candidate];
             const TPDFTextLine& P = Lines[B.Lines.back()];
             const double Em = std::max(P.Em, L.Em);
             const double Distance = L.Base - P.Base;
@@ -135,6 +144,7 @@ std::vector<TBlock> BuildBlocks(const std::vector<TPDFWord>& Words,
             }
         }
         if (!Best) {
+            Open.push_back(Blocks.size());
             Blocks.emplace_back();
             Best = &Blocks.back();
             Best->U0 = L.U0;

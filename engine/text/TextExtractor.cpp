@@ -1177,7 +1177,8 @@ private:
             else
                 AppendText(FFontCol.GetWideMap(Code), FGlyph);
             if (FGlyph.empty()) continue;
-            Separate(OX, OY, Breaks, FGlyph[0] == u' ', Out);
+            // Placing glyphs only (no text is kept), nothing goes between them.
+            if (FPlain || FRecords) Separate(OX, OY, Breaks, FGlyph[0] == u' ', Out);
             Out += FGlyph;
             SetLast(EX, EY);
             if (FGlyphs) PlaceGlyph(OX, OY, EX, EY, Step);
