@@ -138,13 +138,11 @@ void TPDFPageGlyphs::EndMarkedContent() {
 
 std::vector<TPDFWord> BuildPageWords(const TPDFPageGlyphs& Glyphs) {
     std::vector<TPDFWord> Words;
+    // About one word in six glyphs, spaces included, in typeset text.
+    Words.reserve(Glyphs.Glyphs().size() / 6 + 16);
     bool Open = false;
     double LastStart = 0, LastEnd = 0, LastBase = 0;
-    const auto Close = [&] {
-        if (!Open) return;
-        Open = false;
-        SetPageBox(Words.back());
-    };
+    const auto Close = [&] { Open = false; };
     const std::vector<TPDFPlacedGlyph>& All = Glyphs.Glyphs();
     // The turn of the last direction seen: runs of glyphs share their direction.
     double TurnUx = 1, TurnUy = 0;
@@ -246,7 +244,8 @@ std::u16string WordBoxesText(const std::vector<TPDFWord>& Words,
                              bool Json) {
     std::u16string Out;
     for (size_t I : Sequence) {
-        const TPDFWord& W = Words[I];
+        TPDFWord W = Words[I];
+        SetPageBox(W);
         const double Values[] = {W.X0 - Left, Top - W.Y1, W.X1 - Left, Top - W.Y0, W.Em};
         if (Json) {
             static constexpr std::u16string_view cKeys[] = {u"x0", u"y0", u"x1", u"y1", u"size"};

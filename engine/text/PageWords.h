@@ -60,7 +60,8 @@ struct TPDFWord {
     double U0 = 0, U1 = 0;
     double Top = 0, Bottom = 0, Base = 0;
     double Em = 0;
-    // The box on the page, default user space (y up).
+    // The box on the page, default user space (y up): set by WordBoxesText, which alone
+    // needs it.
     double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
     int MCID = -1;
     // Index of its first glyph in drawing order.
