@@ -324,8 +324,11 @@ void TCliApp::ConvertPlanned(const std::vector<TPlannedFile>& Plan) {
         TConvertRunner Runner(FEngine);
         Runner.SetOutputFolder(UTF8ToUTF16(FCmd.OutputDir));
         Runner.SetOutputEncoding(FCmd.Encoding);
-        Runner.SetOptions(FCmd.Records ? 2 : 0);
+        Runner.SetOptions(FCmd.Records ? 2
+                          : FCmd.Words ? (FCmd.Json ? cWordBoxesJSON : cWordBoxesTSV)
+                                       : 0);
         Runner.SetReadForms(FCmd.ReadForms);
+        Runner.SetTextMode(FCmd.TextMode);
         Runner.SetWorkers(WorkerCount());
         Runner.SetObserver(&Observer);
         TStdoutPageWriter StdoutWriter(FIO.Out);

@@ -87,8 +87,8 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
             HasValue = true;
         }
         static const char* const cTakesValue[] = {
-            "-o",         "--output-dir",    "-p", "--pages", "-e", "--encoding",
-            "--password", "--password-file", "-j", "--jobs"};
+            "-o",         "--output-dir",    "-p", "--pages", "-e",    "--encoding",
+            "--password", "--password-file", "-j", "--jobs",  "--mode"};
         bool NeedsValue = false;
         for (const char* T : cTakesValue) NeedsValue = NeedsValue || Name == T;
         if (NeedsValue && !HasValue) {
@@ -139,10 +139,24 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
                 return false;
             }
             Cmd.Jobs = Jobs;
+        } else if (Name == "--mode") {
+            const std::string L = Lower(Value);
+            if (L == "content") {
+                Cmd.TextMode = 0;
+            } else if (L == "reading") {
+                Cmd.TextMode = 1;
+            } else if (L == "layout") {
+                Cmd.TextMode = 2;
+            } else {
+                Error = "unknown mode '" + Value + "' (content, reading or layout)";
+                return false;
+            }
         } else if (Name == "--stdout") {
             Cmd.ToStdout = true;
         } else if (Name == "--records") {
             Cmd.Records = true;
+        } else if (Name == "--words") {
+            Cmd.Words = true;
         } else if (Name == "--no-forms") {
             Cmd.ReadForms = false;
         } else if (Name == "--info") {
@@ -169,6 +183,10 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
     }
     if (Cmd.ToStdout && Cmd.Json) {
         Error = "--stdout and --json both want standard output";
+        return false;
+    }
+    if (Cmd.Records && Cmd.Words) {
+        Error = "give either --records or --words, not both";
         return false;
     }
     if (Cmd.Info && Cmd.ToStdout) {
@@ -213,8 +231,21 @@ Options:
       --stdout           write no folders: every page's text goes to standard
                          output as UTF-8 without byte-order mark, each page
                          followed by a form feed, files in the order given
+      --mode MODE        the order of each page's text:
+                           content  as the page's content draws it (default)
+                           reading  as a person reads the page: columns one
+                                    after another, headers first, footers
+                                    last; a tagged page in its author's order
+                           layout   laid out as the page shows it, columns
+                                    and table rows kept side by side
       --records          positioned records of the shown strings instead of
                          plain text
+      --words            the word boxes of each page instead of its text, one
+                         line per word in the order of the mode: page, x0, y0,
+                         x1, y1 (points from the page's top left corner), font
+                         size and text, separated by tabs; with --json each
+                         word is a JSON object {"page", "x0", "y0", "x1", "y1",
+                         "size", "text"} on a line of its own
       --no-forms         the page's own content only: leave out the text that
                          form XObjects and annotations draw (placed pages,
                          stamps, form field values, comments), which is read

@@ -22,9 +22,13 @@ struct TCommandLine {
     std::string PasswordFile; // --password-file, empty when not given
     bool ToStdout = false;
     bool Records = false;
+    // --words: the word boxes of each page instead of its text.
+    bool Words = false;
     // Text of form XObjects and annotation appearances as well as the page content;
     // --no-forms gives the page content alone.
     bool ReadForms = true;
+    // --mode: the order of the text, a TBVDTextMode (0 content, 1 reading, 2 layout).
+    int TextMode = 0;
     bool Info = false;
     bool Json = false;
     bool Quiet = false;

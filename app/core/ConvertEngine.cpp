@@ -43,11 +43,16 @@ TPDFLibraryEngine::~TPDFLibraryEngine() = default;
 std::unique_ptr<TConvertEngine> TPDFLibraryEngine::CreateWorker() {
     auto Library = std::make_unique<TPDFLibrary>();
     Library->SetReadForms(FLibrary.ReadForms());
+    Library->SetTextMode(FLibrary.TextMode());
     return std::make_unique<TPDFLibraryEngine>(std::move(Library));
 }
 
 void TPDFLibraryEngine::SetReadForms(bool Value) {
     FLibrary.SetReadForms(Value);
+}
+
+void TPDFLibraryEngine::SetTextMode(int Value) {
+    FLibrary.SetTextMode(Value);
 }
 
 TLoadResult TPDFLibraryEngine::LoadDocument(const std::u16string& FileName,

@@ -71,6 +71,9 @@ public:
     // own content alone. Holds for the pages extracted after the call. An engine that cannot
     // tell the two apart ignores it.
     virtual void SetReadForms(bool /*Value*/) {}
+    // The order of a page's text: a TBVDTextMode (content, reading or layout). Holds for the
+    // pages extracted after the call; an engine that knows only content order ignores it.
+    virtual void SetTextMode(int /*Value*/) {}
     // A new engine of the same kind with state of its own, for a worker thread that extracts
     // pages while this one is used elsewhere; nullptr when the engine cannot make one (the
     // run then stays on one thread).
@@ -94,6 +97,7 @@ public:
                          std::shared_ptr<TPDFSharedFontRecords> Fonts) override;
     void EndFile() override;
     void SetReadForms(bool Value) override;
+    void SetTextMode(int Value) override;
     // Each worker gets a wrapper of its own: wrappers share nothing but read-only tables. It
     // reads forms and annotations as this engine does.
     std::unique_ptr<TConvertEngine> CreateWorker() override;

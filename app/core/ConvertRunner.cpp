@@ -148,6 +148,7 @@ int64_t TConvertRunner::PagesInJob(const TJobList& Rows) {
 
 TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
     FEngine.SetReadForms(FReadForms);
+    FEngine.SetTextMode(FTextMode);
     std::unique_ptr<TPageSource> Source;
     if (FWorkers > 1 && PagesInJob(Rows) > 1) {
         try {
@@ -156,6 +157,7 @@ TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
                 std::unique_ptr<TConvertEngine> Worker = FEngine.CreateWorker();
                 if (!Worker) break;
                 Worker->SetReadForms(FReadForms);
+                Worker->SetTextMode(FTextMode);
                 Engines.push_back(std::move(Worker));
             }
             if (Engines.size() > 1)

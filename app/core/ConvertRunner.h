@@ -15,6 +15,7 @@
 #include "core/JobList.h"
 #include "core/OutputEncoding.h"
 #include "syntax/Errors.h"
+#include "text/ExtractionOptions.h"
 
 namespace Orvane {
 
@@ -115,6 +116,10 @@ public:
     // for the whole run whatever the engine did before.
     bool ReadForms() const { return FReadForms; }
     void SetReadForms(bool Value) { FReadForms = Value; }
+    // The order of the pages' text (TBVDTextMode); content order unless set. Handed to the
+    // engine and every worker, as ReadForms is.
+    int TextMode() const { return FTextMode; }
+    void SetTextMode(int Value) { FTextMode = Value; }
 
     // Converts every row in order. A row that fails (its file missing, its
     // folder or a page file not writable) is reported and the run goes on
@@ -145,6 +150,7 @@ private:
     TPageWriter* FPageWriter = nullptr;
     int FWorkers = 1;
     bool FReadForms = true;
+    int FTextMode = 0;
 };
 
 // The page file's bytes: the encoding's byte-order mark, then the text.

@@ -15,12 +15,13 @@ TConvertThread::~TConvertThread() {
 }
 
 void TConvertThread::SetJob(TJobList Rows, std::u16string OutputFolder, TOutputEncoding Encoding,
-                            bool ReadForms) {
+                            bool ReadForms, int TextMode) {
     if (isRunning()) return;
     FRows = std::move(Rows);
     FOutputFolder = std::move(OutputFolder);
     FEncoding = Encoding;
     FReadForms = ReadForms;
+    FTextMode = TextMode;
     FTotalPages = TConvertRunner::PagesInJob(FRows);
 }
 
@@ -31,6 +32,7 @@ void TConvertThread::run() {
     Runner.SetOutputFolder(FOutputFolder);
     Runner.SetOutputEncoding(FEncoding);
     Runner.SetReadForms(FReadForms);
+    Runner.SetTextMode(FTextMode);
     Runner.SetObserver(this);
     // Pages are extracted on one worker per processor; the pages are still written, and the
     // progress signals sent, in order from this thread.

@@ -23,9 +23,9 @@ public:
     explicit TConvertThread(TConvertEngine& AEngine, QObject* Parent = nullptr);
     ~TConvertThread() override;
 
-    // The run's data; ReadForms as TConvertRunner::SetReadForms. Ignored while a run goes on.
+    // The run's data; ReadForms and TextMode as TConvertRunner's. Ignored while a run goes on.
     void SetJob(TJobList Rows, std::u16string OutputFolder, TOutputEncoding Encoding,
-                bool ReadForms = true);
+                bool ReadForms = true, int TextMode = 0);
     // Pages the job will convert, over all rows.
     int64_t TotalPages() const { return FTotalPages; }
     // What became of the last run; read it after finished().
@@ -53,6 +53,7 @@ private:
     std::u16string FOutputFolder;
     TOutputEncoding FEncoding = oeANSI;
     bool FReadForms = true;
+    int FTextMode = 0;
     int64_t FTotalPages = 0;
     int64_t FDone = 0; // worker thread only
     TRunSummary FSummary;

@@ -240,7 +240,8 @@ void TfrmMain::CreateControls() {
     lbloutformat->adjustSize();
     lbloutformat->move(108 - lbloutformat->width(), 501);
     cmbImgeformat = new QComboBox(Client);
-    cmbImgeformat->setGeometry(111, 498, 354, 21);
+    // The encoding shares its row with the text order.
+    cmbImgeformat->setGeometry(111, 498, 160, 21);
     cmbImgeformat->setEditable(false);
     for (const std::u16string& Name : OutputEncodingNames())
         cmbImgeformat->addItem(QString::fromStdU16String(Name));
@@ -248,6 +249,23 @@ void TfrmMain::CreateControls() {
     cmbImgeformat->setCurrentIndex(-1);
     lbloutformat->setBuddy(cmbImgeformat);
     connect(cmbImgeformat, &QComboBox::currentIndexChanged, this, &TfrmMain::UpdateActions);
+
+    auto* lblTextOrder = new QLabel(QStringLiteral("Text order:"), Client);
+    lblTextOrder->adjustSize();
+    lblTextOrder->move(345 - 4 - lblTextOrder->width(), 501);
+    cmbTextOrder = new QComboBox(Client);
+    cmbTextOrder->setGeometry(345, 498, 120, 21);
+    cmbTextOrder->setEditable(false);
+    // In the order of the engine's modes: the index is the mode.
+    cmbTextOrder->addItem(QStringLiteral("Content order"));
+    cmbTextOrder->addItem(QStringLiteral("Reading order"));
+    cmbTextOrder->addItem(QStringLiteral("Layout"));
+    cmbTextOrder->setCurrentIndex(0);
+    cmbTextOrder->setToolTip(
+        QStringLiteral("Content order: as the page's content draws the text.\nReading order: "
+                       "as a person reads the page, column after column.\nLayout: laid out "
+                       "as the page shows it, table rows and columns side by side."));
+    lblTextOrder->setBuddy(cmbTextOrder);
 
     chkReadForms = new QCheckBox(QStringLiteral("Include form fields and annotations"), Client);
     chkReadForms->setGeometry(111, 525, 354, 21);
@@ -298,6 +316,7 @@ void TfrmMain::LoadSetting(const QString& FileName) {
     if (!Values.Found) return;
     edtFolder->setText(Values.OutputFolder);
     chkReadForms->setChecked(Values.ReadForms);
+    cmbTextOrder->setCurrentIndex(Values.TextOrder);
     if (Values.OutFormat != -1)
         cmbImgeformat->setCurrentIndex(
             Values.OutFormat >= 0 && Values.OutFormat < cmbImgeformat->count() ? Values.OutFormat
@@ -308,7 +327,7 @@ void TfrmMain::SaveSetting(const QString& FileName) {
     QString Error;
     // The program is ending; there is nobody left to tell but the console.
     if (!WriteSettingFile(FileName, edtFolder->text(), cmbImgeformat->currentIndex(),
-                          chkReadForms->isChecked(), &Error))
+                          chkReadForms->isChecked(), cmbTextOrder->currentIndex(), &Error))
         qWarning("settings not saved to %s: %s", qUtf8Printable(FileName), qUtf8Printable(Error));
 }
 
@@ -446,7 +465,8 @@ void TfrmMain::actConvertExecute() {
     TOutputEncoding Encoding = oeANSI;
     if (!OutputEncodingOfIndex(cmbImgeformat->currentIndex(), Encoding)) return;
 
-    FCreateThread->SetJob(JobRows(), Folder.toStdU16String(), Encoding, chkReadForms->isChecked());
+    FCreateThread->SetJob(JobRows(), Folder.toStdU16String(), Encoding, chkReadForms->isChecked(),
+                          cmbTextOrder->currentIndex());
     FCurrentFile.clear();
     FDone = 0;
     if (!FAnimate) FAnimate = std::make_unique<TfrmAnimate>(this);

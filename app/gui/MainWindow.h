@@ -81,6 +81,7 @@ public:
     QComboBox* cmbImgeformat = nullptr;
     // Checked: pages give the text of their form XObjects and annotations too.
     QCheckBox* chkReadForms = nullptr;
+    QComboBox* cmbTextOrder = nullptr;
     QPushButton* RzBitBtn1 = nullptr; // Convert
 
     QAction* actAddPDF = nullptr;

@@ -24,6 +24,7 @@ constexpr char cSettingName[] = "Setting";
 constexpr char cOutputFolderName[] = "OutputFolder";
 constexpr char cOutFormatName[] = "OutFormat";
 constexpr char cReadFormsName[] = "ReadForms";
+constexpr char cTextOrderName[] = "TextOrder";
 constexpr char cLineEnd[] = "\r\n";
 
 bool ReadWholeFile(const QString& FileName, QByteArray& Bytes) {
@@ -171,11 +172,14 @@ TSettingValues ReadSettingFile(const QString& FileName) {
     // silently drop text from the user's pages.
     const pugi::xml_node Forms = Setting.child(cReadFormsName);
     Values.ReadForms = !Forms || PlainDecimal(Forms.text().get(), 1) != 0;
+    const pugi::xml_node Order = Setting.child(cTextOrderName);
+    const int OrderValue = Order ? PlainDecimal(Order.text().get(), 0) : 0;
+    Values.TextOrder = OrderValue >= 0 && OrderValue <= 2 ? OrderValue : 0;
     return Values;
 }
 
 bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
-                      bool ReadForms, QString* Error) {
+                      bool ReadForms, int TextOrder, QString* Error) {
     pugi::xml_document Doc;
     bool Parsed = false;
     QByteArray Bytes;
@@ -203,6 +207,9 @@ bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int 
     pugi::xml_node Forms = Setting.child(cReadFormsName);
     if (!Forms && !ReadForms) Forms = Setting.append_child(cReadFormsName);
     if (Forms) Forms.text().set(ReadForms ? "1" : "0");
+    pugi::xml_node Order = Setting.child(cTextOrderName);
+    if (!Order && TextOrder != 0) Order = Setting.append_child(cTextOrderName);
+    if (Order) Order.text().set(std::to_string(TextOrder).c_str());
 
     const std::string Text = DocumentText(Doc);
     QDir().mkpath(QFileInfo(FileName).absolutePath());

@@ -1,7 +1,7 @@
 // The settings file "Setting.xml": the output folder, the index of the
 // chosen encoding and whether forms and annotations are read. The file is
 // small XML of a fixed shape (declaration, "profile", "Setting",
-// "OutputFolder", "OutFormat", then "ReadForms" where it is written; TAB
+// "OutputFolder", "OutFormat", then "ReadForms" and "TextOrder" where they are written; TAB
 // indentation, CR LF line ends, UTF-8). Rewriting keeps whatever else a user
 // or an older version put into it.
 #pragma once
@@ -22,6 +22,9 @@ struct TSettingValues {
     // "ReadForms": only the text "0" switches them off; a file without the
     // element (one written before the setting existed) reads them.
     bool ReadForms = true;
+    // "TextOrder": 0 content order, 1 reading order, 2 layout; anything else (or no element)
+    // is content order.
+    int TextOrder = 0;
 };
 
 // Reads the settings. A missing, unreadable or malformed file, or one
@@ -36,9 +39,15 @@ TSettingValues ReadSettingFile(const QString& FileName);
 // "OutputFolder" and "OutFormat" are written every time. "ReadForms" is
 // appended after them when the forms are switched off, and kept up to date
 // once the file has it: a user who never unchecks the box keeps the seven
-// lines the file had before the setting existed.
+// lines the file had before the setting existed. "TextOrder" follows the same rule: written
+// once the order differs from content order, kept up to date after that.
 bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
-                      bool ReadForms, QString* Error = nullptr);
+                      bool ReadForms, int TextOrder, QString* Error = nullptr);
+// The same in content order.
+inline bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
+                             bool ReadForms, QString* Error = nullptr) {
+    return WriteSettingFile(FileName, OutputFolder, OutFormat, ReadForms, 0, Error);
+}
 // The same with forms read (the default). Its own overload, not a defaulted
 // ReadForms, so that an Error pointer can never be taken for the flag.
 inline bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,

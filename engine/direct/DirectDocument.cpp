@@ -8,6 +8,10 @@
 #include "security/SecurityHandler.h"
 #include "syntax/Limits.h"
 #include "text/ExtractionOptions.h"
+#include "text/PageLayout.h"
+#include "text/PageWords.h"
+#include "text/ReadingOrder.h"
+#include "text/StructureOrder.h"
 #include "text/TextExtractor.h"
 
 namespace Orvane {
@@ -308,9 +312,11 @@ bool IsImageHead(std::string_view Head) {
 } // namespace
 
 std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Options,
-                                                  const TBVDExtractionOptions* ExtractOptions) {
+                                                  const TBVDExtractionOptions* ExtractOptions,
+                                                  int PageNumber) {
     if (Options == 1) Options = 2;
-    // Laid-out output (3 to 8) goes through a renderer, which this engine does not have.
+    // Laid-out output (3 to 8) goes through a renderer, which this engine does not have; the
+    // word boxes (9, 10) and the other text orders are made from the placed glyphs below.
     if (Options >= 3 && Options <= 8) return {};
 
     TPDFStructure Temp;
@@ -364,7 +370,9 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
             return Stream->GetDecodedStream();
         });
     }
-    // What the page shows: its crop box, or its media box when it has none.
+    // What the page shows: its crop box, or its media box when it has none. Word boxes are
+    // given from its top left corner.
+    double BoxLeft = 0, BoxTop = 792;
     for (const char* Key : {"CropBox", "MediaBox"}) {
         TPDFObject* Box = ReadInheritedValue(Page, Key);
         if (auto* Ref = PDFCast<TPDFIndRef>(Box)) Box = GetObject(Ref->ObjNum, &Temp);
@@ -381,7 +389,43 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
         }
         if (!Numbers) continue;
         Extractor.SetPageBox(V[0], V[1], V[2], V[3]);
+        BoxLeft = std::min(V[0], V[2]);
+        BoxTop = std::max(V[1], V[3]);
         break;
+    }
+    const TBVDTextMode Mode = ExtractOptions ? ExtractOptions->TextMode : tmContent;
+    const bool WordBoxes = Options == cWordBoxesTSV || Options == cWordBoxesJSON;
+    if (WordBoxes || (Mode != tmContent && Options == 0)) {
+        // The glyphs are placed in one pass that writes no text, then ordered. A page of
+        // more glyphs than can be kept is written in content order instead.
+        TPDFPageGlyphs Glyphs;
+        Extractor.SetGlyphSink(&Glyphs);
+        constexpr int cPlaceOnly = 3;
+        Extractor.ExtractTextW(Content, cPlaceOnly);
+        Extractor.SetGlyphSink(nullptr);
+        if (!Glyphs.Overflow()) {
+            const std::vector<TPDFWord> Words = BuildPageWords(Glyphs);
+            if (Mode == tmLayout && !WordBoxes) return PageLayoutText(Words);
+            std::vector<int> Order;
+            if (Mode != tmContent)
+                Order = PageStructureOrder(FRootDict, Page,
+                                           [this](TPDFIndRef* Ref) { return FindTempObject(Ref); });
+            if (!WordBoxes) return ReadingOrderText(Words, Order);
+            // The words in the order of the mode's text: as drawn, as read, or row by row.
+            std::vector<size_t> Sequence;
+            if (Mode == tmContent) {
+                for (size_t I = 0; I < Words.size(); ++I) Sequence.push_back(I);
+            } else if (Mode == tmLayout) {
+                Sequence = PageLayoutOrder(Words);
+            } else {
+                for (const TPDFTextLine& L : ReadingOrderLines(Words, Order))
+                    Sequence.insert(Sequence.end(), L.Words.begin(), L.Words.end());
+            }
+            return WordBoxesText(Words, Sequence, PageNumber, BoxLeft, BoxTop,
+                                 Options == cWordBoxesJSON);
+        }
+        // Too many glyphs to keep: no word boxes.
+        if (WordBoxes) return {};
     }
     return Extractor.ExtractTextW(Content, Options);
 }

@@ -61,9 +61,11 @@ public:
     // The page's text: Options 0 plain text, 1 and 2 one record per shown string. Options 3
     // to 8 ask for laid-out output, which this engine does not make: empty text. Raises what
     // content decoding and the text extractor raise (a page with content but without
-    // resources among them).
+    // resources among them). Options 9 and 10 give the page's word boxes (TSV and JSON
+    // Lines), each line starting with PageNumber.
     std::u16string ExtractPageText(TPDFIndRef* PageRef, int Options,
-                                   const TBVDExtractionOptions* ExtractOptions = nullptr);
+                                   const TBVDExtractionOptions* ExtractOptions = nullptr,
+                                   int PageNumber = 0);
 
     // Reference lookups for the extractor and the font collection. FindTempObject parses
     // afresh into the structure of the extraction in progress (nullptr outside one);

@@ -122,7 +122,8 @@ TVedadIVIPageText TVedadIVIPageSession::ReadPage(int Page, int Options,
         FDocument->FontCol()->ClearFoundFontData();
         TPDFIndRef* PageRef = FindPageRef(Page);
         TVedadIVIPageText Result;
-        if (PageRef) Result.Text = FDocument->ExtractPageText(PageRef, Options, ExtractOptions);
+        if (PageRef)
+            Result.Text = FDocument->ExtractPageText(PageRef, Options, ExtractOptions, Page);
         // As the one-page path: a damaged file's page that lost its objects fails.
         if (FReader->Repaired() && Result.Text.empty()) {
             const std::string Lost =

@@ -39,7 +39,7 @@ TVedadIVIPageText ExtractFromStream(TBVDStream& Stream, const std::vector<std::s
     Document.SetSmartInfo(&Info);
     TPDFIndRef* PageRef = Document.FindPage(Page);
     TVedadIVIPageText Result;
-    if (PageRef) Result.Text = Document.ExtractPageText(PageRef, Options, ExtractOptions);
+    if (PageRef) Result.Text = Document.ExtractPageText(PageRef, Options, ExtractOptions, Page);
     // A damaged file's page that lost its objects fails; one that is merely empty does not.
     if (Reader.Repaired() && Result.Text.empty()) {
         const std::string Lost = PDFDamagedPageReason(Reader, PageRef, Page, Info.PageCount());

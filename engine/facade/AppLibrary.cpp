@@ -81,4 +81,14 @@ bool TPDFLibrary::ReadForms() const {
     return FPDFLib->ExtractionOptions().ReadForms;
 }
 
+void TPDFLibrary::SetTextMode(int Value) {
+    // A value of no mode keeps content order: it is what every caller got before.
+    FPDFLib->ExtractionOptions().TextMode =
+        Value == tmReading || Value == tmLayout ? static_cast<TBVDTextMode>(Value) : tmContent;
+}
+
+int TPDFLibrary::TextMode() const {
+    return FPDFLib->ExtractionOptions().TextMode;
+}
+
 } // namespace Orvane

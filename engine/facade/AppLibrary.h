@@ -54,6 +54,9 @@ public:
     // Whether page text includes form XObjects and annotation appearances; off until set.
     void SetReadForms(bool Value);
     bool ReadForms() const;
+    // The order page text is written in; content order until set.
+    void SetTextMode(int Value);
+    int TextMode() const;
 
     int SelectedDocument();
     int RemoveDocument(int DocumentID);

@@ -4,6 +4,7 @@
 // while staying far above what real documents use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Orvane {
@@ -104,5 +105,21 @@ inline constexpr int64_t cMaxFormContentPerPage = int64_t(4) << 20;
 inline constexpr int64_t cMaxFormContentPerPage = int64_t(64) << 20;
 #endif
 inline constexpr int64_t cMinFormCost = 64;
+
+// Glyphs placed on one page for reading order and layout. A dense page of real text holds
+// some ten thousand; a page that draws more is a drawing made of glyphs (maps, plots in a
+// symbol font), and each glyph costs about a hundred bytes while the page is ordered. Past
+// this the page is written in content order.
+inline constexpr size_t cMaxPageGlyphs = size_t(1) << 21;
+
+// Blocks ordered against each other on one page. Ordering looks at every pair and, for
+// pairs side by side, at the blocks between them: cubic in the worst case. Real pages have
+// a few dozen blocks; past this the page's blocks are taken top to bottom, left to right.
+inline constexpr size_t cMaxOrderedBlocks = 600;
+
+// Levels of the structure tree climbed from a marked-content reference towards the root
+// (through /P), and levels of the parent tree's /Kids descended. Real documents stay
+// below thirty; a loop in either ends here.
+inline constexpr int cMaxStructureDepth = 256;
 
 } // namespace Orvane

@@ -4,10 +4,20 @@
 
 namespace Orvane {
 
-// Text-extraction settings handed through to the page-level reader. All but ReadForms belong
-// to the laid-out outputs (Options 3 to 8), which this engine does not make: nothing reads
-// them, and they keep the values they start with. WordGap in particular is not the word break
-// of plain text or records; the extractor decides that on its own.
+// The order a page's text is written in: as the content stream draws it, as a person reads
+// the page (columns, bands, headers and footers placed by their geometry, or the author's
+// order where the page is tagged), or laid out on a character grid as the page shows it.
+enum TBVDTextMode : int { tmContent = 0, tmReading = 1, tmLayout = 2 };
+
+// Extraction options (beside 0, plain text, and 2, records) that give the page's word boxes,
+// in the order of the text mode, as tab-separated lines or as JSON Lines.
+inline constexpr int cWordBoxesTSV = 9;
+inline constexpr int cWordBoxesJSON = 10;
+
+// Text-extraction settings handed through to the page-level reader. WordGap and the other
+// settings but ReadForms and Mode belong to laid-out outputs this engine does not make:
+// nothing reads them. WordGap in particular is not the word break of plain text or records;
+// the extractor decides that on its own.
 struct TBVDExtractionOptions {
     double WordGap = 0.7;
     bool IgnoreFont = false;
@@ -27,6 +37,7 @@ struct TBVDExtractionOptions {
     // draw: placed pages, stamps, running headers drawn as forms, form field values,
     // comments. Off by default, so callers of the facade get the page content alone.
     bool ReadForms = false;
+    TBVDTextMode TextMode = tmContent;
 };
 
 } // namespace Orvane

@@ -19,6 +19,7 @@
 
 #include "syntax/DecimalReader.h"
 #include "text/GlyphPlacement.h"
+#include "text/PageWords.h"
 
 namespace Orvane {
 
@@ -38,10 +39,10 @@ constexpr std::array<uint8_t, 256> MakeByteClasses() {
     // together would lose the font selection and with it the page's text.
     for (char S : {'(', '<', '[', ']', '/'}) C[static_cast<uint8_t>(S)] = ccStop;
     // The first bytes of the tokens the interpreter does something with:
-    // strings, arrays and the operators it knows (' " g rg BT ID T* Do). Every
+    // strings, arrays and the operators it knows (' " g rg BT ID T* Do BDC EMC). Every
     // other token (operands, names, the other operators: most of a page)
     // only joins the token history.
-    for (char A : {'(', '<', '[', '\'', '"', 'g', 'r', 'B', 'I', 'T', 'D'})
+    for (char A : {'(', '<', '[', '\'', '"', 'g', 'r', 'B', 'E', 'I', 'T', 'D'})
         C[static_cast<uint8_t>(A)] |= ccActs;
     // The first bytes of the tokens that are not cut at the next stop byte.
     for (char O : {'(', '<', '[', ']'}) C[static_cast<uint8_t>(O)] |= ccOpens;
@@ -285,6 +286,7 @@ public:
         FResources = AExtractor.FResourcesDict;
         FResFont = AExtractor.FResFont;
         FReadForms = AExtractor.FReadForms && AExtractor.FOnStreamContent;
+        FGlyphs = AExtractor.FGlyphs;
         if (AExtractor.FHasPageBox) {
             FClip = true;
             FBox = AExtractor.FPageBox;
@@ -500,6 +502,10 @@ private:
             }
             default: return true;
             }
+        }
+        if (Token.size() == 3 && FGlyphs) {
+            MarkedContent(Token);
+            return true;
         }
         if (Token.size() != 2) return true;
         switch (C) {
@@ -977,7 +983,8 @@ private:
         UpdateFrame();
         double SX, SY;
         PagePoint(0, FRise, SX, SY);
-        if (Font->IsComposite || FVertical) return ShowGlyphs(Font, Bytes, SX, SY, Breaks, Out);
+        if (Font->IsComposite || FVertical || FGlyphs)
+            return ShowGlyphs(Font, Bytes, SX, SY, Breaks, Out);
 
         // A simple font written across: the common case, in one pass over the widths.
         const auto& W = *FWidths;
@@ -1109,9 +1116,12 @@ private:
                 Text = FGlyph;
             }
             if (Text.empty()) continue;
-            FPlace.Separate(OX, OY, Breaks, Text[0] == u' ', FMove == TMove::Tm, Out);
+            // Placing glyphs only (no text is kept), nothing goes between them.
+            if (FPlain || FRecords)
+                FPlace.Separate(OX, OY, Breaks, Text[0] == u' ', FMove == TMove::Tm, Out);
             Out += Text;
             FPlace.SetLast(EX, EY);
+            if (FGlyphs) PlaceGlyph(OX, OY, EX, EY, Step, Text);
         }
         Advance1D(Pos);
         return true;
@@ -1134,6 +1144,63 @@ private:
             Slot.Length = cLongText;
         }
         return Slot;
+    }
+
+    // The glyph just written, for reading order and layout: its origin, where it ends and the
+    // direction the pen moves in (down a column for vertical writing, where the glyph ends
+    // at the pen's next stop).
+    void PlaceGlyph(double OX, double OY, double EX, double EY, double Step,
+                    std::u16string_view Text) {
+        if (!FVertical) {
+            FGlyphs->Add(OX, OY, EX, EY, FUx, FUy, FEm, Text);
+            return;
+        }
+        double DX = FMC, DY = FMD;
+        if (Step < 0) {
+            DX = -DX;
+            DY = -DY;
+        }
+        const double Len = std::hypot(DX, DY);
+        if (!(Len > 0)) return;
+        const double Move = std::fabs(Step);
+        FGlyphs->Add(OX, OY, OX + Move * DX, OY + Move * DY, DX / Len, DY / Len, FEm, Text);
+    }
+
+    // BDC, BMC and EMC: the marked content a glyph lies in ties it to the structure tree.
+    // Identifiers inside forms belong to the form's own part of the tree, which is not read:
+    // their glyphs keep the identifier of the page content that drew the form.
+    void MarkedContent(std::string_view Token) {
+        if (Token == "EMC") {
+            FGlyphs->EndMarkedContent();
+        } else if (Token == "BDC") {
+            FGlyphs->BeginMarkedContent(FFormChain.empty() ? MarkedContentId() : -1);
+        } else if (Token == "BMC") {
+            FGlyphs->BeginMarkedContent(-1);
+        }
+    }
+
+    // The /MCID of the properties before BDC, -1 when there is none. A dictionary written
+    // inline is cut into pieces at its first ">", so the key and its number are looked for in
+    // the last few tokens.
+    int MarkedContentId() const {
+        for (int I = 1; I < 6; ++I) {
+            const std::string_view T = H(I);
+            const size_t At = T.find("/MCID");
+            if (At == std::string_view::npos) continue;
+            std::string_view Rest = T.substr(At + 5);
+            if (Rest.empty() && I > 1) Rest = H(I - 1);
+            size_t P = 0;
+            while (P < Rest.size() && IsWhite(Rest[P])) ++P;
+            int Value = 0;
+            size_t Digits = 0;
+            while (P < Rest.size() && Rest[P] >= '0' && Rest[P] <= '9' && Digits < 9) {
+                Value = Value * 10 + (Rest[P] - '0');
+                ++P;
+                ++Digits;
+            }
+            return Digits ? Value : -1;
+        }
+        return -1;
     }
 
     // Width of one glyph in thousandths of the font size.
@@ -1360,6 +1427,7 @@ private:
     double FRise = 0;
     bool FVertical = false;
     std::vector<TSavedState> FSaved;
+    TPDFPageGlyphs* FGlyphs = nullptr;
     int FSaveDepth = 0;
     // Saves below this depth belong to whoever drew the running form.
     int FSaveFloor = 0;

@@ -20,6 +20,7 @@
 namespace Orvane {
 
 class TPDFTextInterpreter;
+class TPDFPageGlyphs;
 
 class TPDFExtractor {
 public:
@@ -60,6 +61,11 @@ public:
     using TPDFMayHoldEvent = std::function<bool(TPDFIndRef* Ref, std::string_view Key)>;
     void SetOnMayHold(TPDFMayHoldEvent Value) { FOnMayHold = std::move(Value); }
 
+    // Where every written glyph is also placed, with the marked content it lies in (for
+    // reading order and layout); none by default. Glyphs then go through the interpreter one
+    // by one, which costs content order nothing while it is unset.
+    void SetGlyphSink(TPDFPageGlyphs* Value) { FGlyphs = Value; }
+
     const TPDFFindObjectEvent& OnFindObject() const { return FOnFindObject; }
     void SetOnFindObject(TPDFFindObjectEvent Value) { FOnFindObject = std::move(Value); }
 
@@ -91,6 +97,7 @@ private:
     TPDFStreamContentEvent FOnStreamContent;
     TPDFIsImageEvent FOnIsImage;
     TPDFMayHoldEvent FOnMayHold;
+    TPDFPageGlyphs* FGlyphs = nullptr;
     bool FHasPageBox = false;
     std::array<double, 4> FPageBox{};
 };

@@ -192,6 +192,30 @@ TEST_F(CliAppTest, FormsAreReadUnlessNoForms) {
     }
 }
 
+TEST_F(CliAppTest, ModeReachesTheEngineAndItsWorkers) {
+    const std::string A = Pdf("a.pdf", 2);
+    Engine.MakesWorkers = true;
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Text;
+    } Cases[] = {
+        {{"--stdout", A}, "Page 1\fPage 2\f"},
+        {{"--stdout", "--mode", "content", A}, "Page 1\fPage 2\f"},
+        {{"--stdout", "-j", "1", "--mode=reading", A}, "Page 1 (order 1)\fPage 2 (order 1)\f"},
+        {{"--stdout", "-j", "2", "--mode", "Layout", A}, "Page 1 (order 2)\fPage 2 (order 2)\f"},
+    };
+    for (const TCase& C : Cases) {
+        TCapture CaseOut;
+        TCliIO IO;
+        IO.Out = CaseOut.File();
+        IO.Err = Err.File();
+        std::string Joined;
+        for (const std::string& Arg : C.Args) Joined += Arg + " ";
+        EXPECT_EQ(CliMain(C.Args, IO, &Engine), cExitOk) << Joined;
+        EXPECT_EQ(CaseOut.Text(), C.Text) << Joined;
+    }
+}
+
 TEST_F(CliAppTest, Info) {
     const std::string A = Pdf("a.pdf", 3);
     const std::string L = Locked("l.pdf", 2, u"pw");
@@ -276,6 +300,8 @@ TEST_F(CliAppTest, UsageErrors) {
         {"--password-file", (Scratch.Path() / "none.txt").string(), A},
         {"--quiet=yes", A},
         {"--no-forms=yes", A},
+        {"--mode", "columns", A},
+        {"--mode"},
     };
     for (const auto& Args : Cases) {
         std::string Joined;

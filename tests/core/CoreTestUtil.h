@@ -101,6 +101,8 @@ public:
     bool MakesWorkers = false;
     // Off at first, as in the facade. Workers do not inherit it: whoever makes one says.
     bool ReadForms = false;
+    // Content order at first; any other order marks each page's text with its number.
+    int TextMode = 0;
 
     Orvane::TLoadResult LoadDocument(const std::u16string& FileName,
                                      const std::u16string& Password) override {
@@ -134,6 +136,7 @@ public:
         } else if (Page >= 1 && Page <= static_cast<int>(D->Pages.size())) {
             R.Text = D->Pages[static_cast<size_t>(Page - 1)];
             if (ReadForms) R.Text += D->FormText;
+            if (TextMode != 0) R.Text += u" (order " + std::u16string(1, u'0' + TextMode) + u")";
         } else if (ExplainMissingPages) {
             R.Message = "page " + std::to_string(Page) + " is not in the page tree";
         }
@@ -141,6 +144,7 @@ public:
     }
 
     void SetReadForms(bool Value) override { ReadForms = Value; }
+    void SetTextMode(int Value) override { TextMode = Value; }
 
     std::unique_ptr<Orvane::TConvertEngine> CreateWorker() override {
         if (!MakesWorkers) return nullptr;

@@ -517,6 +517,43 @@ TEST_F(MainWindow, FormsCheckBoxDecidesTheNextConversion) {
     EXPECT_TRUE(Services.Messages.empty());
 }
 
+TEST_F(MainWindow, TextOrderDecidesTheNextConversionAndIsKept) {
+    const std::u16string A = Doc("alpha.pdf", 1);
+    Engine->MakesWorkers = true;
+    const auto Out = Scratch.Path() / "out";
+    std::filesystem::create_directories(Out);
+    Show();
+    ASSERT_NE(Main->cmbTextOrder, nullptr);
+    EXPECT_TRUE(Main->cmbTextOrder->isVisible());
+    ASSERT_EQ(Main->cmbTextOrder->count(), 3);
+    EXPECT_EQ(Main->cmbTextOrder->currentIndex(), 0);
+    Main->edtFolder->setText(QString::fromStdString(Out.string()));
+    Main->cmbImgeformat->setCurrentIndex(3); // UTF8
+    Main->SetRow(nullptr, Q(A), 1, QStringLiteral("All Pages"), QString());
+    const std::string Bom = "\xEF\xBB\xBF";
+    const struct {
+        int Order;
+        const char* Folder;
+        const char* Text;
+    } Runs[] = {{1, "alpha", "Page 1 (order 1)"},
+                {0, "alpha_1", "Page 1"},
+                {2, "alpha_2", "Page 1 (order 2)"}};
+    for (const auto& R : Runs) {
+        Main->cmbTextOrder->setCurrentIndex(R.Order);
+        QSignalSpy Finished(Main.get(), &TfrmMain::ConversionFinished);
+        Main->RzBitBtn1->click();
+        ASSERT_TRUE(Finished.wait(60000));
+        EXPECT_EQ(ReadBytes(Out / R.Folder / "1.txt"), Bom + R.Text) << R.Folder;
+    }
+    // Layout was chosen last: it comes back after a restart.
+    Main.reset();
+    EXPECT_EQ(Orvane::ReadSettingFile(SettingFile()).TextOrder, 2);
+    Main = std::make_unique<TfrmMain>(std::make_unique<CoreTest::TFakeEngine>(), &Services);
+    Main->SetSettingFileName(SettingFile());
+    Show();
+    EXPECT_EQ(Main->cmbTextOrder->currentIndex(), 2);
+}
+
 TEST_F(MainWindow, FormsChoiceGoesThroughTheSettingsFile) {
     // A file from before the check box existed reads as checked, and leaves it alone.
     const std::string Old = "<profile><Setting><OutputFolder>/data</OutputFolder>"

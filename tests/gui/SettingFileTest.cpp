@@ -186,6 +186,41 @@ TEST(SettingFile, ReadFormsIsAddedWhenSwitchedOffAndKeptOnceThere) {
                                "</profile>\r\n");
 }
 
+TEST(SettingFile, TextOrderIsAddedOnceChangedAndReadBack) {
+    TScratchDir Dir;
+    const auto File = Dir.Path() / "Setting.xml";
+    const std::string Head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "<profile>\r\n"
+                             "\t<Setting>\r\n"
+                             "\t\t<OutputFolder>/o</OutputFolder>\r\n"
+                             "\t\t<OutFormat>3</OutFormat>\r\n";
+    const std::string Tail = "\t</Setting>\r\n"
+                             "</profile>\r\n";
+    // Content order, the default, leaves the file as it always was.
+    ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, true, 0));
+    EXPECT_EQ(ReadBytes(File), Head + Tail);
+    EXPECT_EQ(ReadSettingFile(Q(File)).TextOrder, 0);
+
+    ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, false, 1));
+    EXPECT_EQ(ReadBytes(File),
+              Head + "\t\t<ReadForms>0</ReadForms>\r\n\t\t<TextOrder>1</TextOrder>\r\n" + Tail);
+    EXPECT_EQ(ReadSettingFile(Q(File)).TextOrder, 1);
+
+    // Back to content order, the element stays and says so.
+    ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, false, 0));
+    EXPECT_EQ(ReadBytes(File),
+              Head + "\t\t<ReadForms>0</ReadForms>\r\n\t\t<TextOrder>0</TextOrder>\r\n" + Tail);
+
+    // A value nobody wrote is content order.
+    for (const char* Value : {"3", "-1", "reading", " 1"}) {
+        WriteText(File, std::string("<profile><Setting><TextOrder>") + Value +
+                            "</TextOrder></Setting></profile>");
+        EXPECT_EQ(ReadSettingFile(Q(File)).TextOrder, 0) << Value;
+    }
+    WriteText(File, "<profile><Setting><TextOrder>2</TextOrder></Setting></profile>");
+    EXPECT_EQ(ReadSettingFile(Q(File)).TextOrder, 2);
+}
+
 TEST(SettingFile, ReadFormsReadingRules) {
     // Only a plain 0 switches the forms off; a file from before the setting, or a value
     // nobody wrote, reads them.
