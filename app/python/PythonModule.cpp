@@ -230,7 +230,10 @@ PYBIND11_MODULE(pdf2text, m) {
                 TModuleDocument& D = Self.cast<TModuleDocument&>();
                 if (D.Closed()) throw std::invalid_argument("the document is closed");
                 const int To = Last ? *Last : D.PageCount();
-                if (First < 1 || To > D.PageCount())
+                // first..last may be empty (last below first), but never reach outside the
+                // document; nor may first alone, but for a document without pages.
+                const bool FirstBeyond = !Last && First > D.PageCount() && D.PageCount() > 0;
+                if (First < 1 || To > D.PageCount() || FirstBeyond)
                     throw std::out_of_range("pages " + std::to_string(First) + " to " +
                                             std::to_string(To) + " are not in the document (1 to " +
                                             std::to_string(D.PageCount()) + ")");

@@ -50,6 +50,7 @@ class Interface(unittest.TestCase):
                 (lambda: doc.page(0), IndexError),
                 (lambda: doc.page(4), IndexError),
                 (lambda: doc.pages(1, 4), IndexError),
+                (lambda: doc.pages(4), IndexError),
                 (lambda: doc.pages(mode="reading"), ValueError),
                 (lambda: doc.page(1, mode="nonsense"), ValueError),
                 (lambda: doc.page(1, encoding="latin9"), ValueError),
