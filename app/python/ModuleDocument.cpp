@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "core/HeapPages.h"
 #include "facade/AppLibrary.h"
 #include "facade/EngineFacade.h"
 #include "fonts/FontCollection.h"
@@ -102,8 +103,11 @@ std::unique_ptr<TPDFLibraryEngine> TModuleDocument::Borrow() {
         if (FClosed) throw std::invalid_argument("the document is closed");
         ++FBorrowed;
         if (!FIdle.empty()) {
-            std::unique_ptr<TPDFLibraryEngine> Engine = std::move(FIdle.back());
-            FIdle.pop_back();
+            auto Pick = FIdle.end() - 1;
+            for (auto I = FIdle.begin(); I != FIdle.end(); ++I)
+                if (I->Thread == std::this_thread::get_id()) Pick = I;
+            std::unique_ptr<TPDFLibraryEngine> Engine = std::move(Pick->Engine);
+            FIdle.erase(Pick);
             return Engine;
         }
     }
@@ -122,7 +126,7 @@ void TModuleDocument::GiveBack(std::unique_ptr<TPDFLibraryEngine> Engine) {
     std::unique_lock<std::mutex> Guard(FLock);
     --FBorrowed;
     if (Engine && !FClosed && FIdle.size() < cMaxIdleEngines) {
-        FIdle.push_back(std::move(Engine));
+        FIdle.push_back({std::this_thread::get_id(), std::move(Engine)});
         return;
     }
     const bool LastOut = FClosed && FBorrowed == 0;
@@ -136,6 +140,12 @@ std::u16string TModuleDocument::PageText(int Page, int Options, bool ReadForms,
     if (Page < 1 || Page > FPageCount)
         throw std::out_of_range("page " + std::to_string(Page) + " is not in the document (1 to " +
                                 std::to_string(FPageCount) + ")");
+    // A thread's first page: its heap in large pages, as the command line's workers have it.
+    thread_local bool HeapAdvised = false;
+    if (!HeapAdvised) {
+        HeapAdvised = true;
+        if (::gettid() != ::getpid()) AdviseThreadHeapLargePages();
+    }
     std::unique_ptr<TPDFLibraryEngine> Engine = Borrow();
     TPageResult R;
     try {
@@ -158,7 +168,7 @@ std::u16string TModuleDocument::PageText(int Page, int Options, bool ReadForms,
 }
 
 void TModuleDocument::Close() {
-    std::vector<std::unique_ptr<TPDFLibraryEngine>> Idle;
+    std::vector<TIdleEngine> Idle;
     bool Release = false;
     {
         std::lock_guard<std::mutex> Guard(FLock);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,7 +106,13 @@ private:
     std::shared_ptr<TPDFSharedFontRecords> FFonts;
 
     mutable std::mutex FLock;
-    std::vector<std::unique_ptr<TPDFLibraryEngine>> FIdle;
+    // Idle engines with the thread that used each last: a thread gets its own back when it
+    // is idle, with the objects and pages it read still in its caches.
+    struct TIdleEngine {
+        std::thread::id Thread;
+        std::unique_ptr<TPDFLibraryEngine> Engine;
+    };
+    std::vector<TIdleEngine> FIdle;
     int FBorrowed = 0;
     bool FClosed = false;
     std::mutex FInfoLock;

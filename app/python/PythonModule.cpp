@@ -13,8 +13,13 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "cli/CliApp.h"
 #include "cli/CommandLine.h"
+#include "core/HeapPages.h"
 #include "core/ConvertRunner.h"
 #include "python/ModuleDocument.h"
 #include "python/RecordParser.h"
@@ -173,6 +178,15 @@ PYBIND11_MODULE(pdf2text, m) {
     m.doc() = "PDF to text with pdf2text's own engine: fast, thread-safe, no interpreter lock "
               "held while it reads.";
     py::exec(cPythonPart, m.attr("__dict__"));
+#if defined(__GLIBC__)
+    // The engine allocates and frees content-stream-sized buffers page after page; glibc
+    // would give them back to the system each time and fault them in afresh for the next
+    // page. Kept, they are reused (the command line does the same). This holds for the whole
+    // process that imports the module.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+    UseLargeHeapPages();
 
     py::register_exception_translator([](std::exception_ptr P) {
         try {
