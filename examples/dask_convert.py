@@ -14,8 +14,10 @@ run once more; a file that fails again, or fails to convert, is listed with its 
 others go on. The exit status is 1 when any file failed.
 """
 import argparse
+import glob
 import json
 import os
+import shutil
 import sys
 from concurrent.futures import CancelledError
 
@@ -36,12 +38,44 @@ def find_pdfs(root):
     return found
 
 
-def convert_one(path, out_dir, encoding, password):
-    """The task: one file through the module, on a worker; its result as --json reports it."""
+def folder_for(path, parent, taken):
+    """The new sub-folder the command line would make for path in parent: the file name
+    without its last four characters, trimmed of spaces and control characters, then "_1",
+    "_2", ... while that exists. Chosen once, before any task runs, and handed to the task:
+    a task run again after its worker was lost then rewrites its own folder instead of
+    taking the next free name (a finished task's result can be lost with its worker too)."""
+    name = os.path.basename(path)
+    name = name[:-4] if len(name) > 4 else ""
+    base = (os.path.join(parent, "") + name).strip("".join(map(chr, range(33))))
+    candidate, n = base, 1
+    while candidate in taken or os.path.isdir(candidate):
+        candidate, n = "%s_%d" % (base, n), n + 1
+    taken.add(candidate)
+    return candidate
+
+
+def convert_one(path, target, encoding, password):
+    """The task: one file through the module, on a worker, into the folder target; its
+    result as `pdf2text --json` reports it."""
+    import tempfile
+
     import pdf2text
 
-    # One page at a time per task: the cluster's parallelism is across files.
-    return pdf2text.convert([path], out_dir, encoding=encoding, password=password, jobs=1)[0]
+    parent = os.path.dirname(target)
+    os.makedirs(parent, exist_ok=True)
+    staging = tempfile.mkdtemp(prefix=".dask-convert-", dir=parent)
+    try:
+        # One page at a time per task: the cluster's parallelism is across files.
+        result = pdf2text.convert([path], staging, encoding=encoding, password=password,
+                                  jobs=1)[0]
+        if result["output_dir"]:
+            if os.path.isdir(target):
+                shutil.rmtree(target)  # an earlier run of this very task
+            os.rename(result["output_dir"], target)
+            result["output_dir"] = target
+        return result
+    finally:
+        shutil.rmtree(staging, ignore_errors=True)
 
 
 def failure(path, reason):
@@ -50,11 +84,15 @@ def failure(path, reason):
 
 
 def run(client, pdfs, input_dir, output_dir, args, out):
-    def submit(path):
+    taken = set()
+    targets = {}
+    for path in pdfs:
         rel = os.path.relpath(os.path.dirname(path), input_dir)
-        target = os.path.normpath(os.path.join(output_dir, rel))
+        targets[path] = folder_for(path, os.path.normpath(os.path.join(output_dir, rel)), taken)
+
+    def submit(path):
         # pure=False: a retry is a new task, not the failed one looked up again.
-        future = client.submit(convert_one, path, target, args.encoding, args.password,
+        future = client.submit(convert_one, path, targets[path], args.encoding, args.password,
                                pure=False)
         pending[future] = (path, 1)
         return future
@@ -80,6 +118,10 @@ def run(client, pdfs, input_dir, output_dir, args, out):
             failed += 1
         out.write(json.dumps(result, ensure_ascii=False) + "\n")
         out.flush()
+    # What the tasks of lost workers left half written.
+    for parent in {os.path.dirname(t) for t in targets.values()}:
+        for leftover in glob.glob(os.path.join(glob.escape(parent), ".dask-convert-*")):
+            shutil.rmtree(leftover, ignore_errors=True)
     return failed
 
 

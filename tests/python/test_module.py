@@ -1,6 +1,5 @@
 """The pdf2text module against the command line: its interface, its text, its threads."""
 import os
-import shutil
 import subprocess
 import tempfile
 import threading
