@@ -27,6 +27,10 @@ int TPDFLibrary::PageCount() {
     return FPDFLib->PageCount();
 }
 
+std::vector<std::pair<std::string, std::u16string>> TPDFLibrary::DocumentInfo() {
+    return FPDFLib->DocumentInfo();
+}
+
 std::u16string TPDFLibrary::ExtractFilePageText(const std::u16string& InputFileName,
                                                 const std::u16string& Password, int Page,
                                                 int Options) {

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Orvane {
 
@@ -25,6 +27,8 @@ public:
     int LoadDocumentFile(const std::u16string& Path, const std::u16string& Pass);
     // Page count of the selected document.
     int PageCount();
+    // The selected document's information entries: see TBrevadoc::DocumentInfo.
+    std::vector<std::pair<std::string, std::u16string>> DocumentInfo();
     // Text of one page (1-based) straight from the file; empty on any
     // failure, with LastErrorCode() telling why (0 none, 401 unreadable,
     // 404 password, 409 no direct access). Never raises.

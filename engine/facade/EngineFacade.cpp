@@ -128,6 +128,30 @@ int TBrevadoc::PageCount() {
     }
 }
 
+std::vector<std::pair<std::string, std::u16string>> TBrevadoc::DocumentInfo() {
+    std::vector<std::pair<std::string, std::u16string>> Entries;
+    if (!FSelDoc) return Entries;
+    try {
+        const TPDFDictionary* Trailer = FSelDoc->Trailer();
+        const auto* Info =
+            PDFCast<TPDFDictionary>(Trailer ? Trailer->FindValueByKeyName("Info") : nullptr);
+        if (!Info) return Entries;
+        for (const TPDFEntry& E : Info->Entries) {
+            if (!E.Key) continue;
+            TPDFObject* Value = E.Value;
+            if (auto* Ref = PDFCast<TPDFIndRef>(Value)) Value = Ref->Obj();
+            if (const auto* S = PDFCast<TPDFString>(Value))
+                Entries.emplace_back(E.Key->Value(), S->AsTextString());
+            else if (const auto* N = PDFCast<TPDFName>(Value))
+                Entries.emplace_back(E.Key->Value(), UTF8ToUTF16(N->Value()));
+        }
+    } catch (...) {
+        // A damaged information dictionary takes nothing from the document itself.
+        Entries.clear();
+    }
+    return Entries;
+}
+
 namespace {
 
 // The page routines report every failure through the last error and never raise: runs Body

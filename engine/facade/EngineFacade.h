@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "syntax/Errors.h"
@@ -17,7 +18,6 @@ class TPDFDocument;
 class TBVDStream;
 class TVedadIVIPageSession;
 class TPDFSharedFontRecords;
-
 
 // Last-error codes: cErrNone, cErrUnreadable, cErrPassword, cErrNoDirectAccess (syntax/Errors.h).
 
@@ -36,6 +36,10 @@ public:
     int RemoveDocument(int DocumentID);
     int DocumentCount() const { return static_cast<int>(FDocs.size()); }
     int PageCount();
+    // The selected document's information dictionary (Title, Author, CreationDate, ...): the
+    // entries whose values are strings or names, as text, in the dictionary's order. Empty
+    // when there is none or it cannot be read; never raises.
+    std::vector<std::pair<std::string, std::u16string>> DocumentInfo();
     int LastErrorCode() const { return FLastErrorCode; }
     const std::string& LastErrorMessage() const { return FLastErrorMessage; }
     // The last document that loaded had damaged cross-reference data (or junk before its

@@ -1,0 +1,22 @@
+// The positioned records of a page, read back from the engine's text: one line per shown
+// string, X,Y,Color,Size,"Font","Text" and CR LF, where a double quote in the text has a
+// backslash before it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Orvane {
+
+struct TTextRecord {
+    double X = 0, Y = 0;
+    std::string Color; // "#" and hexadecimal digits
+    double Size = 0;
+    std::string Font;
+    std::u16string Text;
+};
+
+// Every record of Records in order. A line that does not have the record's shape is skipped.
+std::vector<TTextRecord> ParseTextRecords(const std::u16string& Records);
+
+} // namespace Orvane
