@@ -25,6 +25,10 @@ struct TCommandLine {
     // Text of form XObjects and annotation appearances as well as the page content;
     // --no-forms gives the page content alone.
     bool ReadForms = true;
+    // Text recognition of scanned pages: 0 off, 1 auto (pages without text that are mostly
+    // images), 2 force (every page with images); --ocr-lang names the models.
+    int OCR = 1;
+    std::string OCRLanguages;
     bool Info = false;
     bool Json = false;
     bool Quiet = false;

@@ -147,6 +147,7 @@ int64_t TConvertRunner::PagesInJob(const TJobList& Rows) {
 
 TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
     FEngine.SetReadForms(FReadForms);
+    FEngine.SetOCR(FOCR, FOCRLanguages);
     std::unique_ptr<TPageSource> Source;
     if (FWorkers > 1 && PagesInJob(Rows) > 1) {
         try {
@@ -155,6 +156,7 @@ TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
                 std::unique_ptr<TConvertEngine> Worker = FEngine.CreateWorker();
                 if (!Worker) break;
                 Worker->SetReadForms(FReadForms);
+                Worker->SetOCR(FOCR, FOCRLanguages);
                 Engines.push_back(std::move(Worker));
             }
             if (Engines.size() > 1)
@@ -183,6 +185,7 @@ TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
         if (FObserver) FObserver->FileFinished(Index, Result);
         Summary.PagesWritten += Result.PagesWritten;
         Summary.PagesFailed += static_cast<int>(Result.FailedPages.size());
+        Summary.PagesRecognized += static_cast<int>(Result.OCRPages.size());
         if (Result.Failed()) ++Summary.FilesFailed;
     }
     if (FObserver) FObserver->RunFinished(Summary);
@@ -276,6 +279,11 @@ void TConvertRunner::ConvertRow(int Index, const TJobRow& Row, TFileResult& Resu
             return;
         }
 
+        if (Text.ReadByOCR) Result.OCRPages.push_back(Page);
+        if (!Text.OCRProblem.empty())
+            Result.OCRProblems.push_back({Page, cCodeNone, Text.OCRProblem});
+        if ((Text.ReadByOCR || !Text.OCRProblem.empty()) && FObserver)
+            FObserver->PageRecognized(Index, Page, Text.OCRProblem);
         if (Code != cCodeNone) {
             Result.FailedPages.push_back({Page, Code, Reason});
             if (FObserver) FObserver->PageFailed(Index, Page, Code, Reason);

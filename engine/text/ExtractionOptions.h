@@ -2,6 +2,8 @@
 // reader.
 #pragma once
 
+#include <string>
+
 namespace Orvane {
 
 // Text-extraction settings handed through to the page-level reader; the laid-out
@@ -25,6 +27,11 @@ struct TBVDExtractionOptions {
     // draw: placed pages, stamps, running headers drawn as forms, form field values,
     // comments. Off by default, so callers of the facade get the page content alone.
     bool ReadForms = false;
+    // Text recognition of scanned pages: 0 never, 1 pages without text that are mostly
+    // images, 2 every page with images. Off by default: the facade reads text layers only.
+    int OCR = 0;
+    // Tesseract's language models, "eng+deu"; empty lets the recogniser choose.
+    std::string OCRLanguages;
 };
 
 } // namespace Orvane
