@@ -15,12 +15,13 @@ TConvertThread::~TConvertThread() {
 }
 
 void TConvertThread::SetJob(TJobList Rows, std::u16string OutputFolder, TOutputEncoding Encoding,
-                            bool ReadForms) {
+                            bool ReadForms, int OCR) {
     if (isRunning()) return;
     FRows = std::move(Rows);
     FOutputFolder = std::move(OutputFolder);
     FEncoding = Encoding;
     FReadForms = ReadForms;
+    FOCR = OCR;
     FTotalPages = TConvertRunner::PagesInJob(FRows);
 }
 
@@ -31,6 +32,7 @@ void TConvertThread::run() {
     Runner.SetOutputFolder(FOutputFolder);
     Runner.SetOutputEncoding(FEncoding);
     Runner.SetReadForms(FReadForms);
+    Runner.SetOCR(FOCR, std::string());
     Runner.SetObserver(this);
     // Pages are extracted on one worker per processor; the pages are still written, and the
     // progress signals sent, in order from this thread.
@@ -55,6 +57,10 @@ void TConvertThread::FileStarted(int Row, const TJobRow& Job, const std::u16stri
 
 void TConvertThread::PageDone(int Row, int Page) {
     emit PageFinished(Row, Page, ++FDone);
+}
+
+void TConvertThread::PageRecognized(int Row, int Page, const std::string& Problem) {
+    emit ScanRecognized(Row, Page, QString::fromStdString(Problem));
 }
 
 void TConvertThread::PageFailed(int Row, int Page, int /*Code*/, const std::string& /*Reason*/) {

@@ -24,8 +24,9 @@ public:
     ~TConvertThread() override;
 
     // The run's data; ReadForms as TConvertRunner::SetReadForms. Ignored while a run goes on.
+    // OCR as TConvertRunner::SetOCR's mode, with the default models.
     void SetJob(TJobList Rows, std::u16string OutputFolder, TOutputEncoding Encoding,
-                bool ReadForms = true);
+                bool ReadForms = true, int OCR = 1);
     // Pages the job will convert, over all rows.
     int64_t TotalPages() const { return FTotalPages; }
     // What became of the last run; read it after finished().
@@ -38,6 +39,9 @@ signals:
     // A page of row Row is done, written or failed; Done pages of the run are
     // finished so far.
     void PageFinished(int Row, int Page, qint64 Done);
+    // Page Page of row Row was read as a scan (Problem empty), or recognition failed on it;
+    // sent before its PageFinished.
+    void ScanRecognized(int Row, int Page, const QString& Problem);
 
 protected:
     void run() override;
@@ -47,12 +51,14 @@ private:
                      int Last) override;
     void PageDone(int Row, int Page) override;
     void PageFailed(int Row, int Page, int Code, const std::string& Reason) override;
+    void PageRecognized(int Row, int Page, const std::string& Problem) override;
 
     TConvertEngine& FEngine;
     TJobList FRows;
     std::u16string FOutputFolder;
     TOutputEncoding FEncoding = oeANSI;
     bool FReadForms = true;
+    int FOCR = 1;
     int64_t FTotalPages = 0;
     int64_t FDone = 0; // worker thread only
     TRunSummary FSummary;

@@ -24,6 +24,7 @@ constexpr char cSettingName[] = "Setting";
 constexpr char cOutputFolderName[] = "OutputFolder";
 constexpr char cOutFormatName[] = "OutFormat";
 constexpr char cReadFormsName[] = "ReadForms";
+constexpr char cRecogniseScansName[] = "RecogniseScans";
 constexpr char cLineEnd[] = "\r\n";
 
 bool ReadWholeFile(const QString& FileName, QByteArray& Bytes) {
@@ -171,11 +172,18 @@ TSettingValues ReadSettingFile(const QString& FileName) {
     // silently drop text from the user's pages.
     const pugi::xml_node Forms = Setting.child(cReadFormsName);
     Values.ReadForms = !Forms || PlainDecimal(Forms.text().get(), 1) != 0;
+    const pugi::xml_node Scans = Setting.child(cRecogniseScansName);
+    Values.RecogniseScans = !Scans || PlainDecimal(Scans.text().get(), 1) != 0;
     return Values;
 }
 
 bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
                       bool ReadForms, QString* Error) {
+    return WriteSettingFile(FileName, OutputFolder, OutFormat, ReadForms, true, Error);
+}
+
+bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
+                      bool ReadForms, bool RecogniseScans, QString* Error) {
     pugi::xml_document Doc;
     bool Parsed = false;
     QByteArray Bytes;
@@ -203,6 +211,9 @@ bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int 
     pugi::xml_node Forms = Setting.child(cReadFormsName);
     if (!Forms && !ReadForms) Forms = Setting.append_child(cReadFormsName);
     if (Forms) Forms.text().set(ReadForms ? "1" : "0");
+    pugi::xml_node Scans = Setting.child(cRecogniseScansName);
+    if (!Scans && !RecogniseScans) Scans = Setting.append_child(cRecogniseScansName);
+    if (Scans) Scans.text().set(RecogniseScans ? "1" : "0");
 
     const std::string Text = DocumentText(Doc);
     QDir().mkpath(QFileInfo(FileName).absolutePath());

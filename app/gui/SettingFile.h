@@ -22,6 +22,9 @@ struct TSettingValues {
     // "ReadForms": only the text "0" switches them off; a file without the
     // element (one written before the setting existed) reads them.
     bool ReadForms = true;
+    // "RecogniseScans": text recognition of scanned pages; as with "ReadForms" only the
+    // text "0" switches it off.
+    bool RecogniseScans = true;
 };
 
 // Reads the settings. A missing, unreadable or malformed file, or one
@@ -39,6 +42,10 @@ TSettingValues ReadSettingFile(const QString& FileName);
 // lines the file had before the setting existed.
 bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
                       bool ReadForms, QString* Error = nullptr);
+// The same with the recognition of scans: "RecogniseScans" follows the rule of "ReadForms",
+// written once it is switched off and kept up to date from then on.
+bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
+                      bool ReadForms, bool RecogniseScans, QString* Error = nullptr);
 // The same with forms read (the default). Its own overload, not a defaulted
 // ReadForms, so that an Error pointer can never be taken for the flag.
 inline bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,

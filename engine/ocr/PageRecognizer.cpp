@@ -1,6 +1,7 @@
 #include "ocr/PageRecognizer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <string_view>
 #include <cmath>
@@ -146,48 +147,89 @@ std::string PDFDefaultOCRLanguages() {
     return "eng";
 }
 
-TPDFPageRecognizer::TPDFPageRecognizer(std::string Languages)
-    : FLanguages(Languages.empty() ? PDFDefaultOCRLanguages() : std::move(Languages)) {}
+TPDFPageRecognizer::TPDFPageRecognizer(std::string Languages) : FLanguages(std::move(Languages)) {}
 
 TPDFPageRecognizer::~TPDFPageRecognizer() {
-    if (FApi) FApi->End();
+    for (auto& [Name, Engine] : FEngines)
+        if (Engine.Api) Engine.Api->End();
+    if (FDetector) FDetector->End();
 }
 
-void TPDFPageRecognizer::Start() {
-    if (FStarted) {
-        if (!FStartError.empty()) Fail(FStartError);
-        return;
+tesseract::TessBaseAPI& TPDFPageRecognizer::EngineFor(const std::string& Languages) {
+    auto [It, Fresh] = FEngines.try_emplace(Languages);
+    TEngine& E = It->second;
+    if (!Fresh) {
+        if (!E.Api) Fail(E.Error);
+        return *E.Api;
     }
-    FStarted = true;
     const std::string Folder = PDFTessdataFolder();
-    const std::vector<std::string> Models = SplitLanguages(FLanguages);
-    if (Models.empty()) FStartError = "no language model named for text recognition";
+    const std::vector<std::string> Models = SplitLanguages(Languages);
+    if (Models.empty()) E.Error = "no language model named for text recognition";
     for (const std::string& Model : Models) {
         std::error_code Ec;
         if (!std::filesystem::exists(std::filesystem::path(Folder) / (Model + ".traineddata"),
                                      Ec)) {
-            FStartError = "language model \"" + Model + "\" is not installed (Debian package " +
-                          PackageOf(Model) + ")";
+            E.Error = "language model \"" + Model + "\" is not installed (Debian package " +
+                      PackageOf(Model) + ")";
             break;
         }
     }
-    if (!FStartError.empty()) Fail(FStartError);
-    FApi = std::make_unique<tesseract::TessBaseAPI>();
+    if (!E.Error.empty()) Fail(E.Error);
+    auto Api = std::make_unique<tesseract::TessBaseAPI>();
     // Tesseract's own chatter ("Estimating resolution", "Empty page!!") stays out of the
     // program's output.
-    FApi->SetVariable("debug_file", "/dev/null");
-    if (FApi->Init(Folder.c_str(), FLanguages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
-        FApi.reset();
-        FStartError = "text recognition could not start with \"" + FLanguages + "\"";
-        Fail(FStartError);
+    Api->SetVariable("debug_file", "/dev/null");
+    if (Api->Init(Folder.c_str(), Languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+        E.Error = "text recognition could not start with \"" + Languages + "\"";
+        Fail(E.Error);
     }
-    FApi->SetPageSegMode(tesseract::PSM_AUTO);
+    // Orientation and script detection first: a scan stored turned (without /Rotate to turn
+    // it back) reads as well as an upright one.
+    Api->SetPageSegMode(tesseract::PSM_AUTO_OSD);
+    E.Api = std::move(Api);
+    return *E.Api;
+}
+
+std::string TPDFPageRecognizer::ChooseLanguages(::Pix* Image, int Dpi, bool& Upright) {
+    Upright = false;
+    if (!FLanguages.empty()) return FLanguages;
+    const std::string Folder = PDFTessdataFolder();
+    std::error_code Ec;
+    if (!FDetectorTried) {
+        FDetectorTried = true;
+        if (std::filesystem::exists(std::filesystem::path(Folder) / "osd.traineddata", Ec)) {
+            FDetector = std::make_unique<tesseract::TessBaseAPI>();
+            FDetector->SetVariable("debug_file", "/dev/null");
+            if (FDetector->Init(Folder.c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) != 0)
+                FDetector.reset();
+            else
+                FDetector->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+        }
+    }
+    std::string Chosen = PDFDefaultOCRLanguages();
+    if (!FDetector) return Chosen;
+    FDetector->SetImage(Image);
+    FDetector->SetSourceResolution(Dpi);
+    int Degrees = 0;
+    float DegreesConf = 0, ScriptConf = 0;
+    const char* Script = nullptr;
+    if (FDetector->DetectOrientationScript(&Degrees, &DegreesConf, &Script, &ScriptConf) &&
+        Script && std::isalpha(static_cast<unsigned char>(*Script))) {
+        Upright = Degrees == 0;
+        // Debian installs script models beside the language models (or in script/).
+        for (const std::string& Name : {std::string(Script), "script/" + std::string(Script)})
+            if (std::filesystem::exists(std::filesystem::path(Folder) / (Name + ".traineddata"),
+                                        Ec)) {
+                Chosen = Name;
+                break;
+            }
+    }
+    FDetector->Clear();
+    return Chosen;
 }
 
 TPDFOCRPage TPDFPageRecognizer::Recognize(const TPDFPageCanvas& Canvas) {
-    Start();
     TPDFOCRPage Page;
-    Page.Languages = FLanguages;
     if (Canvas.Width <= 0 || Canvas.Height <= 0) return Page;
     TPix Pix = ToPix(Canvas);
     const double Skew = FindSkew(Pix.get());
@@ -199,10 +241,16 @@ TPDFOCRPage TPDFPageRecognizer::Recognize(const TPDFPageCanvas& Canvas) {
             Page.Skew = Skew;
         }
     }
-    FApi->SetImage(Pix.get());
-    FApi->SetSourceResolution(static_cast<int>(std::lround(Canvas.Resolution)));
-    if (FApi->Recognize(nullptr) != 0) {
-        FApi->Clear();
+    const int Dpi = static_cast<int>(std::lround(Canvas.Resolution));
+    bool Upright = false;
+    Page.Languages = ChooseLanguages(Pix.get(), Dpi, Upright);
+    tesseract::TessBaseAPI& Api = EngineFor(Page.Languages);
+    // A page the detector found upright needs no second search for its orientation.
+    Api.SetPageSegMode(Upright ? tesseract::PSM_AUTO : tesseract::PSM_AUTO_OSD);
+    Api.SetImage(Pix.get());
+    Api.SetSourceResolution(Dpi);
+    if (Api.Recognize(nullptr) != 0) {
+        Api.Clear();
         Fail("text recognition failed on the page");
     }
 
@@ -218,7 +266,7 @@ TPDFOCRPage TPDFPageRecognizer::Recognize(const TPDFPageCanvas& Canvas) {
         PY = M[1] * OX + M[3] * OY + M[5];
     };
 
-    std::unique_ptr<tesseract::ResultIterator> It(FApi->GetIterator());
+    std::unique_ptr<tesseract::ResultIterator> It(Api.GetIterator());
     int Block = -1, Line = -1;
     bool LineOpen = false;
     if (It) {
@@ -259,7 +307,7 @@ TPDFOCRPage TPDFPageRecognizer::Recognize(const TPDFPageCanvas& Canvas) {
         } while (It->Next(tesseract::RIL_WORD));
     }
     if (LineOpen) Page.Text += u"\r\n";
-    FApi->Clear();
+    Api.Clear();
     return Page;
 }
 

@@ -1,8 +1,9 @@
-// Text recognition of scanned pages with Tesseract. A recogniser owns one Tesseract engine,
-// started on first use and kept for every page after (starting one loads tens of megabytes of
-// models); one recogniser serves one thread.
+// Text recognition of scanned pages with Tesseract. A recogniser owns its Tesseract engines,
+// each started on first use and kept for every page after (starting one loads tens of
+// megabytes of models); one recogniser serves one thread.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace tesseract {
 class TessBaseAPI;
 }
+struct Pix; // Leptonica's picture
 
 namespace Orvane {
 
@@ -48,8 +50,10 @@ inline constexpr double cOCRMinCoverage = 0.5;
 
 class TPDFPageRecognizer {
 public:
-    // Languages as Tesseract names them, joined by '+'; empty chooses the models from what is
-    // installed (see DefaultLanguages).
+    // Languages as Tesseract names them, joined by '+'. Empty chooses for every page: the
+    // script Tesseract's orientation and script detection finds, read with that script's
+    // model where it is installed (which keeps the accents of German, French or Italian that
+    // the English model loses), else English.
     explicit TPDFPageRecognizer(std::string Languages);
     ~TPDFPageRecognizer();
     TPDFPageRecognizer(const TPDFPageRecognizer&) = delete;
@@ -69,12 +73,19 @@ public:
     const std::string& Languages() const { return FLanguages; }
 
 private:
-    void Start();
+    struct TEngine {
+        std::unique_ptr<tesseract::TessBaseAPI> Api;
+        std::string Error; // why it did not start
+    };
+    // The engine for Languages, started on first use; raises when it cannot start.
+    tesseract::TessBaseAPI& EngineFor(const std::string& Languages);
+    // Sets Upright when the page was found to stand upright (no second orientation search).
+    std::string ChooseLanguages(::Pix* Image, int Dpi, bool& Upright);
 
     std::string FLanguages;
-    std::unique_ptr<tesseract::TessBaseAPI> FApi;
-    bool FStarted = false;
-    std::string FStartError;
+    std::map<std::string, TEngine> FEngines;
+    std::unique_ptr<tesseract::TessBaseAPI> FDetector;
+    bool FDetectorTried = false;
 };
 
 // The words as positioned records, the form of Options 2: X,Y,Color,Size,"Font","Text" CR LF,
@@ -83,7 +94,8 @@ std::u16string PDFOCRRecords(const TPDFOCRPage& Page);
 
 // The folder of the installed language models.
 std::string PDFTessdataFolder();
-// What an empty language list reads with.
+// What a page is read with when no model for its script is installed (or its script is not
+// found).
 std::string PDFDefaultOCRLanguages();
 
 } // namespace Orvane
