@@ -256,6 +256,11 @@ TEST_F(CliWithEngine, ScannedPagesAreReadUnlessSwitchedOff) {
     EXPECT_TRUE(Contains(Page("scans", 1), "quarterly")) << Page("scans", 1);
     const TRun Summary = RunTool(Dir, {"-p", "1-2", Scans});
     EXPECT_TRUE(Contains(Summary.Out, "pages 1-2 read by OCR")) << Summary.Out;
+    // Each worker has an engine of its own; the text comes out the same.
+    const TRun One = RunTool(Dir, {"--stdout", "-q", "-j", "1", "-p", "5-7", Scans});
+    const TRun Two = RunTool(Dir, {"--stdout", "-q", "-j", "2", "-p", "5-7", Scans});
+    EXPECT_TRUE(Contains(One.Out, "bridge")) << One.Out;
+    EXPECT_EQ(Two.Out, One.Out);
 
     // A missing model: a warning for each scanned page, the run and its exit status go on.
     const TRun Missing = RunTool(Dir, {"--stdout", "--ocr-lang", "zzq", "-p", "9-10", Scans});
@@ -284,8 +289,10 @@ TEST_F(CliWithEngine, ScannedPagesAreReadUnlessSwitchedOff) {
 TEST_F(CliWithEngine, WorkersGiveTheSameOutputAsOne) {
     std::vector<std::string> Files;
     for (const auto& E : fs::recursive_directory_iterator(PDF_FIXTURES_DIR))
+        // Scans take seconds a page to recognise; their own test compares workers on a few.
         if (E.path().extension() == ".pdf" &&
-            E.path().string().find("/hostile/") == std::string::npos)
+            E.path().string().find("/hostile/") == std::string::npos &&
+            E.path().string().find("/ocr/") == std::string::npos)
             Files.push_back(E.path().string());
     std::sort(Files.begin(), Files.end());
     for (const char* Id :
