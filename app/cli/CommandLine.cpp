@@ -248,8 +248,9 @@ Options:
                                   text layer (for layers of garbage)
                            off    text layers only
       --ocr-lang LANGS   Tesseract language models joined by '+', such as
-                         eng+deu (default: eng; Debian packages
-                         tesseract-ocr-LANG)
+                         eng+deu or Latin (default: English, or the
+                         model of the page's script where it is installed;
+                         Debian packages tesseract-ocr-LANG)
       --info             convert nothing; for each file print its page count,
                          whether it is encrypted and whether it opens with the
                          given password

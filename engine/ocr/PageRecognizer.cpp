@@ -214,15 +214,21 @@ std::string TPDFPageRecognizer::ChooseLanguages(::Pix* Image, int Dpi, bool& Upr
     float DegreesConf = 0, ScriptConf = 0;
     const char* Script = nullptr;
     if (FDetector->DetectOrientationScript(&Degrees, &DegreesConf, &Script, &ScriptConf) &&
-        Script && std::isalpha(static_cast<unsigned char>(*Script))) {
+        Script) {
         Upright = Degrees == 0;
+        // Latin script stays with the English model: on English scans it reads a little
+        // better than the Latin script model (which keeps the accents of other languages;
+        // --ocr-lang Latin asks for it), and at two thirds of its cost.
+        if (std::string_view(Script) == "Latin") Script = "";
         // Debian installs script models beside the language models (or in script/).
-        for (const std::string& Name : {std::string(Script), "script/" + std::string(Script)})
+        for (const std::string& Name : {std::string(Script), "script/" + std::string(Script)}) {
+            if (Name.empty() || !std::isalpha(static_cast<unsigned char>(Name[0]))) break;
             if (std::filesystem::exists(std::filesystem::path(Folder) / (Name + ".traineddata"),
                                         Ec)) {
                 Chosen = Name;
                 break;
             }
+        }
     }
     FDetector->Clear();
     return Chosen;

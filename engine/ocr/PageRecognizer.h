@@ -51,9 +51,10 @@ inline constexpr double cOCRMinCoverage = 0.5;
 class TPDFPageRecognizer {
 public:
     // Languages as Tesseract names them, joined by '+'. Empty chooses for every page: the
-    // script Tesseract's orientation and script detection finds, read with that script's
-    // model where it is installed (which keeps the accents of German, French or Italian that
-    // the English model loses), else English.
+    // script Tesseract's orientation and script detection finds is read with that script's
+    // model where it is installed (Cyrillic, Greek, Han, ...), Latin script and anything else
+    // with English, which reads English scans best (the Latin script model keeps the accents
+    // of German, French or Italian: "Latin" asks for it).
     explicit TPDFPageRecognizer(std::string Languages);
     ~TPDFPageRecognizer();
     TPDFPageRecognizer(const TPDFPageRecognizer&) = delete;
