@@ -72,6 +72,10 @@ public:
         FApp.ReportError(FCurrent->File, Page, Code, Reason);
         Show();
     }
+    void PageRecognized(int, int Page, const std::string& Problem) override {
+        if (!Problem.empty())
+            FApp.ReportWarning(FCurrent->File, Page, "text recognition: " + Problem);
+    }
     void FileFailed(int, int Code, const std::string& Reason) override {
         FApp.ReportError(FCurrent->File, 0, Code, Reason);
     }
@@ -130,6 +134,24 @@ bool ReadFirstLine(const std::string& Name, std::string& Line, std::string& Erro
 
 } // namespace
 
+namespace {
+
+// "page 3" or "pages 1-3, 5": ascending page numbers, runs joined.
+std::string PageListText(const std::vector<int>& Pages) {
+    std::string Out;
+    for (size_t I = 0; I < Pages.size();) {
+        size_t J = I;
+        while (J + 1 < Pages.size() && Pages[J + 1] == Pages[J] + 1) ++J;
+        if (!Out.empty()) Out += ", ";
+        Out += std::to_string(Pages[I]);
+        if (J > I) Out += "-" + std::to_string(Pages[J]);
+        I = J + 1;
+    }
+    return (Pages.size() == 1 ? "page " : "pages ") + Out;
+}
+
+} // namespace
+
 void TCliApp::ShowProgress(const std::string& Line) {
     Print(FIO.Err, "\r\x1b[K" + Line);
     FProgressOnScreen = true;
@@ -160,6 +182,13 @@ void TCliApp::ReportRepaired(const std::string& File) {
     Print(FIO.Err, "pdf2text: " + File + ": warning: " + cRepairedText + "\n");
 }
 
+void TCliApp::ReportWarning(const std::string& File, int Page, const std::string& Message) {
+    if (FCmd.Quiet) return;
+    ClearProgress();
+    Print(FIO.Err,
+          "pdf2text: " + File + ": page " + std::to_string(Page) + ": warning: " + Message + "\n");
+}
+
 void TCliApp::Summary(const std::string& Line) {
     if (FCmd.Quiet || FCmd.Json) return;
     // With --stdout the text owns standard output.
@@ -182,6 +211,8 @@ int TCliApp::Run() {
         std::string Line = Count(static_cast<long long>(FCmd.Files.size()), "file", "files") +
                            ", " + Count(FPagesWritten, "page", "pages") + " written";
         if (FPagesFailed > 0) Line += ", " + Count(FPagesFailed, "page", "pages") + " failed";
+        if (FPagesRecognized > 0)
+            Line += ", " + Count(FPagesRecognized, "page", "pages") + " read by OCR";
         if (FFilesFailed > 0) Line += ", " + Count(FFilesFailed, "file", "files") + " failed";
         Summary(Line);
     }
@@ -329,6 +360,7 @@ void TCliApp::ConvertPlanned(const std::vector<TPlannedFile>& Plan) {
                                        : 0);
         Runner.SetReadForms(FCmd.ReadForms);
         Runner.SetTextMode(FCmd.TextMode);
+        Runner.SetOCR(FCmd.OCR, FCmd.OCRLanguages);
         Runner.SetWorkers(WorkerCount());
         Runner.SetObserver(&Observer);
         TStdoutPageWriter StdoutWriter(FIO.Out);
@@ -362,6 +394,7 @@ void TCliApp::ReportConverted(const TPlannedFile& P, TFileResult Result) {
 
     FPagesWritten += Result.PagesWritten;
     FPagesFailed += static_cast<long long>(Result.FailedPages.size());
+    FPagesRecognized += static_cast<long long>(Result.OCRPages.size());
     if (Result.Failed()) ++FFilesFailed;
 
     TJsonObject J;
@@ -383,6 +416,19 @@ void TCliApp::ReportConverted(const TPlannedFile& P, TFileResult Result) {
     // The loader or the page reader may be the one that had to rebuild the file.
     const bool Repaired = P.Repaired || Result.Repaired;
     if (Repaired) J.Bool("repaired", true);
+    if (!Result.OCRPages.empty()) {
+        std::string Pages = "[";
+        for (int Page : Result.OCRPages)
+            Pages += (Pages.size() > 1 ? "," : "") + std::to_string(Page);
+        J.Raw("ocr_pages", Pages + "]");
+    }
+    if (!Result.OCRProblems.empty()) {
+        std::string Problems = "[";
+        for (const TPageFailure& F : Result.OCRProblems)
+            Problems += (Problems.size() > 1 ? "," : "") +
+                        TJsonObject().Int("page", F.Page).Str("message", F.Reason).Text();
+        J.Raw("ocr_problems", Problems + "]");
+    }
     JsonLine(J.Text());
     if (Repaired) ReportRepaired(File);
 
@@ -393,6 +439,7 @@ void TCliApp::ReportConverted(const TPlannedFile& P, TFileResult Result) {
     else
         Line += std::to_string(Result.PagesWritten) + " of " + Count(Asked, "page", "pages") +
                 " (" + std::to_string(Result.FailedPages.size()) + " failed)";
+    if (!Result.OCRPages.empty()) Line += ", " + PageListText(Result.OCRPages) + " read by OCR";
     if (!Dir.empty()) Line += " -> " + Dir;
     if (Result.Failed()) Line += "; " + Result.Reason;
     if (Repaired) Line += std::string("; ") + cRepairedText;

@@ -64,6 +64,8 @@ public:
 
     // Reporting, also used by the progress observer.
     void ReportError(const std::string& File, int Page, int Code, const std::string& Reason);
+    // A page that was converted, with something the user should know (no failure).
+    void ReportWarning(const std::string& File, int Page, const std::string& Message);
     // A file that is converted, but is damaged: said on standard error, fails nothing.
     void ReportRepaired(const std::string& File);
     void ShowProgress(const std::string& Line);
@@ -101,6 +103,7 @@ private:
     bool FProgressOnScreen = false;
     int FFilesFailed = 0;
     long long FPagesWritten = 0;
+    long long FPagesRecognized = 0;
     long long FPagesFailed = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace Orvane {
@@ -88,7 +89,7 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
         }
         static const char* const cTakesValue[] = {
             "-o",         "--output-dir",    "-p", "--pages", "-e",    "--encoding",
-            "--password", "--password-file", "-j", "--jobs",  "--mode"};
+            "--password", "--password-file", "-j", "--jobs",  "--mode", "--ocr", "--ocr-lang"};
         bool NeedsValue = false;
         for (const char* T : cTakesValue) NeedsValue = NeedsValue || Name == T;
         if (NeedsValue && !HasValue) {
@@ -157,6 +158,27 @@ bool ParseCommandLine(const std::vector<std::string>& Args, TCommandLine& Cmd, s
             Cmd.Records = true;
         } else if (Name == "--words") {
             Cmd.Words = true;
+        } else if (Name == "--ocr") {
+            if (Value == "off" || Value == "auto" || Value == "force") {
+                Cmd.OCR = Value == "off" ? 0 : Value == "auto" ? 1 : 2;
+            } else {
+                Error = "--ocr must be auto, force or off: '" + Value + "'";
+                return false;
+            }
+        } else if (Name == "--ocr-lang") {
+            // Model names as Tesseract's files are named: letters, digits, '_' and '-',
+            // joined by '+'.
+            bool Plain = !Value.empty() && Value.front() != '+' && Value.back() != '+' &&
+                         Value.find("++") == std::string::npos;
+            for (char C : Value)
+                Plain = Plain && (std::isalnum(static_cast<unsigned char>(C)) || C == '_' ||
+                                  C == '-' || C == '+');
+            if (!Plain) {
+                Error =
+                    "--ocr-lang takes model names joined by '+', such as eng+deu: '" + Value + "'";
+                return false;
+            }
+            Cmd.OCRLanguages = Value;
         } else if (Name == "--no-forms") {
             Cmd.ReadForms = false;
         } else if (Name == "--info") {
@@ -250,6 +272,16 @@ Options:
                          form XObjects and annotations draw (placed pages,
                          stamps, form field values, comments), which is read
                          by default
+      --ocr MODE         text recognition (Tesseract) of scanned pages:
+                           auto   pages without text whose images cover most
+                                  of the page (default)
+                           force  every page with images, in place of its
+                                  text layer (for layers of garbage)
+                           off    text layers only
+      --ocr-lang LANGS   Tesseract language models joined by '+', such as
+                         eng+deu or Latin (default: English, or the
+                         model of the page's script where it is installed;
+                         Debian packages tesseract-ocr-LANG)
       --info             convert nothing; for each file print its page count,
                          whether it is encrypted and whether it opens with the
                          given password
@@ -275,7 +307,10 @@ JSON objects:
                  "pages_written" counts pages whose text was written;
                  "failed_pages" lists {"page", "code", "message"} for pages
                  the engine could not deliver (their files hold only the
-                 byte-order mark)
+                 byte-order mark); "ocr_pages" lists the pages whose text
+                 was recognised and "ocr_problems" {"page", "message"} the
+                 scanned pages recognition failed on (both only when not
+                 empty)
   "error" is null, or {"code", "message"} saying why the file did not
   convert (or open) in full.
 

@@ -29,6 +29,10 @@ struct TCommandLine {
     bool ReadForms = true;
     // --mode: the order of the text, a TBVDTextMode (0 content, 1 reading, 2 layout).
     int TextMode = 0;
+    // Text recognition of scanned pages: 0 off, 1 auto (pages without text that are mostly
+    // images), 2 force (every page with images); --ocr-lang names the models.
+    int OCR = 1;
+    std::string OCRLanguages;
     bool Info = false;
     bool Json = false;
     bool Quiet = false;

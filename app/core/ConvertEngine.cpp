@@ -6,6 +6,7 @@
 
 #include "core/OutputEncoding.h"
 #include "facade/AppLibrary.h"
+#include "facade/EngineFacade.h"
 
 namespace Orvane {
 
@@ -44,6 +45,9 @@ std::unique_ptr<TConvertEngine> TPDFLibraryEngine::CreateWorker() {
     auto Library = std::make_unique<TPDFLibrary>();
     Library->SetReadForms(FLibrary.ReadForms());
     Library->SetTextMode(FLibrary.TextMode());
+    Library->Facade().ExtractionOptions().OCR = FLibrary.Facade().ExtractionOptions().OCR;
+    Library->Facade().ExtractionOptions().OCRLanguages =
+        FLibrary.Facade().ExtractionOptions().OCRLanguages;
     return std::make_unique<TPDFLibraryEngine>(std::move(Library));
 }
 
@@ -53,6 +57,9 @@ void TPDFLibraryEngine::SetReadForms(bool Value) {
 
 void TPDFLibraryEngine::SetTextMode(int Value) {
     FLibrary.SetTextMode(Value);
+void TPDFLibraryEngine::SetOCR(int Mode, const std::string& Languages) {
+    FLibrary.Facade().ExtractionOptions().OCR = Mode;
+    FLibrary.Facade().ExtractionOptions().OCRLanguages = Languages;
 }
 
 TLoadResult TPDFLibraryEngine::LoadDocument(const std::u16string& FileName,
@@ -84,9 +91,13 @@ TLoadResult TPDFLibraryEngine::LoadDocument(const std::u16string& FileName,
 TPageResult TPDFLibraryEngine::ExtractPage(const std::u16string& FileName,
                                            const std::u16string& Password, int Page, int Options) {
     TPageResult Result;
-    if (FFileOpen && FileName == FOpenFileName && Password == FOpenPassword)
+    if (FFileOpen && FileName == FOpenFileName && Password == FOpenPassword) {
         Result.Text = FLibrary.ExtractPageText(Page, Options);
-    else
+        const TBVDPageOCR& OCR = FLibrary.Facade().LastPageOCR();
+        Result.ReadByOCR = OCR.Read;
+        Result.OCRProblem = OCR.Problem;
+        Result.OCRPage = OCR.Page;
+    } else
         Result.Text = FLibrary.ExtractFilePageText(FileName, Password, Page, Options);
     Result.Code = FLibrary.LastErrorCode();
     Result.Repaired = FLibrary.LastPageRepaired();

@@ -14,6 +14,7 @@ namespace Orvane {
 
 class TPDFLibrary;
 class TPDFSharedFontRecords;
+struct TPDFOCRPage;
 
 // Result codes as the engine reports them, plus the core's own code for
 // output that could not be written.
@@ -42,6 +43,13 @@ struct TPageResult {
     std::string Message;
     // Read from a damaged file whose cross-reference data was rebuilt.
     bool Repaired = false;
+    // The text came from recognising the page's scanned images.
+    bool ReadByOCR = false;
+    // Why a page that needed recognition got none (a language model missing, an image
+    // that does not decode); the page keeps the text its text layer gave.
+    std::string OCRProblem;
+    // The recognised words with their boxes in page space, for outputs that place words.
+    std::shared_ptr<const TPDFOCRPage> OCRPage;
 };
 
 class TConvertEngine {
@@ -74,6 +82,11 @@ public:
     // The order of a page's text: a TBVDTextMode (content, reading or layout). Holds for the
     // pages extracted after the call; an engine that knows only content order ignores it.
     virtual void SetTextMode(int /*Value*/) {}
+    // Text recognition of scanned pages for the pages extracted after the call: Mode 0 off,
+    // 1 pages without text that are mostly images, 2 every page with images; Languages as
+    // Tesseract names its models ("eng+deu"), empty for the default. An engine without
+    // recognition ignores it.
+    virtual void SetOCR(int /*Mode*/, const std::string& /*Languages*/) {}
     // A new engine of the same kind with state of its own, for a worker thread that extracts
     // pages while this one is used elsewhere; nullptr when the engine cannot make one (the
     // run then stays on one thread).
@@ -98,6 +111,7 @@ public:
     void EndFile() override;
     void SetReadForms(bool Value) override;
     void SetTextMode(int Value) override;
+    void SetOCR(int Mode, const std::string& Languages) override;
     // Each worker gets a wrapper of its own: wrappers share nothing but read-only tables. It
     // reads forms and annotations as this engine does.
     std::unique_ptr<TConvertEngine> CreateWorker() override;

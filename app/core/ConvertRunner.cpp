@@ -149,6 +149,7 @@ int64_t TConvertRunner::PagesInJob(const TJobList& Rows) {
 TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
     FEngine.SetReadForms(FReadForms);
     FEngine.SetTextMode(FTextMode);
+    FEngine.SetOCR(FOCR, FOCRLanguages);
     std::unique_ptr<TPageSource> Source;
     if (FWorkers > 1 && PagesInJob(Rows) > 1) {
         try {
@@ -158,6 +159,7 @@ TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
                 if (!Worker) break;
                 Worker->SetReadForms(FReadForms);
                 Worker->SetTextMode(FTextMode);
+                Worker->SetOCR(FOCR, FOCRLanguages);
                 Engines.push_back(std::move(Worker));
             }
             if (Engines.size() > 1)
@@ -186,6 +188,7 @@ TRunSummary TConvertRunner::CreatePDFDocument(const TJobList& Rows) {
         if (FObserver) FObserver->FileFinished(Index, Result);
         Summary.PagesWritten += Result.PagesWritten;
         Summary.PagesFailed += static_cast<int>(Result.FailedPages.size());
+        Summary.PagesRecognized += static_cast<int>(Result.OCRPages.size());
         if (Result.Failed()) ++Summary.FilesFailed;
     }
     if (FObserver) FObserver->RunFinished(Summary);
@@ -279,6 +282,11 @@ void TConvertRunner::ConvertRow(int Index, const TJobRow& Row, TFileResult& Resu
             return;
         }
 
+        if (Text.ReadByOCR) Result.OCRPages.push_back(Page);
+        if (!Text.OCRProblem.empty())
+            Result.OCRProblems.push_back({Page, cCodeNone, Text.OCRProblem});
+        if ((Text.ReadByOCR || !Text.OCRProblem.empty()) && FObserver)
+            FObserver->PageRecognized(Index, Page, Text.OCRProblem);
         if (Code != cCodeNone) {
             Result.FailedPages.push_back({Page, Code, Reason});
             if (FObserver) FObserver->PageFailed(Index, Page, Code, Reason);

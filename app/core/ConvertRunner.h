@@ -49,6 +49,11 @@ struct TFileResult {
     std::string Reason;
     // Some page came from a damaged file that the engine rebuilt to read it.
     bool Repaired = false;
+    // Pages whose text came from recognising their scanned images, ascending.
+    std::vector<int> OCRPages;
+    // Pages that needed recognition and got none, with the reason (their files hold what
+    // their text layer gave).
+    std::vector<TPageFailure> OCRProblems;
 
     bool Failed() const { return Code != cCodeNone; }
 };
@@ -58,6 +63,7 @@ struct TRunSummary {
     int PagesWritten = 0;
     int PagesFailed = 0;
     int FilesFailed = 0;
+    int PagesRecognized = 0;
 };
 
 // Progress of a run, called on the thread that runs it. Every row gets
@@ -70,6 +76,9 @@ public:
     virtual void FileStarted(int /*Row*/, const TJobRow& /*Job*/,
                              const std::u16string& /*OutputDir*/, int /*First*/, int /*Last*/) {}
     virtual void PageDone(int /*Row*/, int /*Page*/) {}
+    // Before PageDone or PageFailed of a page that recognition read (Problem empty) or
+    // failed to read (Problem says why).
+    virtual void PageRecognized(int /*Row*/, int /*Page*/, const std::string& /*Problem*/) {}
     virtual void PageFailed(int /*Row*/, int /*Page*/, int /*Code*/,
                             const std::string& /*Reason*/) {}
     virtual void FileFailed(int /*Row*/, int /*Code*/, const std::string& /*Reason*/) {}
@@ -120,6 +129,14 @@ public:
     // engine and every worker, as ReadForms is.
     int TextMode() const { return FTextMode; }
     void SetTextMode(int Value) { FTextMode = Value; }
+    // Text recognition of scanned pages (see TConvertEngine::SetOCR); off unless set. The
+    // run hands it to its engine and every worker, like ReadForms.
+    int OCR() const { return FOCR; }
+    const std::string& OCRLanguages() const { return FOCRLanguages; }
+    void SetOCR(int Mode, const std::string& Languages) {
+        FOCR = Mode;
+        FOCRLanguages = Languages;
+    }
 
     // Converts every row in order. A row that fails (its file missing, its
     // folder or a page file not writable) is reported and the run goes on
@@ -151,6 +168,8 @@ private:
     int FWorkers = 1;
     bool FReadForms = true;
     int FTextMode = 0;
+    int FOCR = 0;
+    std::string FOCRLanguages;
 };
 
 // The page file's bytes: the encoding's byte-order mark, then the text.

@@ -15,13 +15,14 @@ TConvertThread::~TConvertThread() {
 }
 
 void TConvertThread::SetJob(TJobList Rows, std::u16string OutputFolder, TOutputEncoding Encoding,
-                            bool ReadForms, int TextMode) {
+                            bool ReadForms, int TextMode, int OCR) {
     if (isRunning()) return;
     FRows = std::move(Rows);
     FOutputFolder = std::move(OutputFolder);
     FEncoding = Encoding;
     FReadForms = ReadForms;
     FTextMode = TextMode;
+    FOCR = OCR;
     FTotalPages = TConvertRunner::PagesInJob(FRows);
 }
 
@@ -33,6 +34,7 @@ void TConvertThread::run() {
     Runner.SetOutputEncoding(FEncoding);
     Runner.SetReadForms(FReadForms);
     Runner.SetTextMode(FTextMode);
+    Runner.SetOCR(FOCR, std::string());
     Runner.SetObserver(this);
     // Pages are extracted on one worker per processor; the pages are still written, and the
     // progress signals sent, in order from this thread.
@@ -57,6 +59,10 @@ void TConvertThread::FileStarted(int Row, const TJobRow& Job, const std::u16stri
 
 void TConvertThread::PageDone(int Row, int Page) {
     emit PageFinished(Row, Page, ++FDone);
+}
+
+void TConvertThread::PageRecognized(int Row, int Page, const std::string& Problem) {
+    emit ScanRecognized(Row, Page, QString::fromStdString(Problem));
 }
 
 void TConvertThread::PageFailed(int Row, int Page, int /*Code*/, const std::string& /*Reason*/) {

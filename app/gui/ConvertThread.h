@@ -23,9 +23,10 @@ public:
     explicit TConvertThread(TConvertEngine& AEngine, QObject* Parent = nullptr);
     ~TConvertThread() override;
 
-    // The run's data; ReadForms and TextMode as TConvertRunner's. Ignored while a run goes on.
+    // The run's data; ReadForms and TextMode as TConvertRunner's, OCR as TConvertRunner::SetOCR's
+    // mode with the default models. Ignored while a run goes on.
     void SetJob(TJobList Rows, std::u16string OutputFolder, TOutputEncoding Encoding,
-                bool ReadForms = true, int TextMode = 0);
+                bool ReadForms = true, int TextMode = 0, int OCR = 1);
     // Pages the job will convert, over all rows.
     int64_t TotalPages() const { return FTotalPages; }
     // What became of the last run; read it after finished().
@@ -38,6 +39,9 @@ signals:
     // A page of row Row is done, written or failed; Done pages of the run are
     // finished so far.
     void PageFinished(int Row, int Page, qint64 Done);
+    // Page Page of row Row was read as a scan (Problem empty), or recognition failed on it;
+    // sent before its PageFinished.
+    void ScanRecognized(int Row, int Page, const QString& Problem);
 
 protected:
     void run() override;
@@ -47,6 +51,7 @@ private:
                      int Last) override;
     void PageDone(int Row, int Page) override;
     void PageFailed(int Row, int Page, int Code, const std::string& Reason) override;
+    void PageRecognized(int Row, int Page, const std::string& Problem) override;
 
     TConvertEngine& FEngine;
     TJobList FRows;
@@ -54,6 +59,7 @@ private:
     TOutputEncoding FEncoding = oeANSI;
     bool FReadForms = true;
     int FTextMode = 0;
+    int FOCR = 1;
     int64_t FTotalPages = 0;
     int64_t FDone = 0; // worker thread only
     TRunSummary FSummary;

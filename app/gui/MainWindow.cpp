@@ -115,6 +115,8 @@ void TfrmMain::FormCreate() {
     connect(FCreateThread.get(), &TConvertThread::RowStarted, this, &TfrmMain::ThreadRowStarted);
     connect(FCreateThread.get(), &TConvertThread::PageFinished, this,
             &TfrmMain::ThreadPageFinished);
+    connect(FCreateThread.get(), &TConvertThread::ScanRecognized, this,
+            &TfrmMain::ThreadPageRecognized);
 
     CreateActions();
     CreateControls();
@@ -181,7 +183,7 @@ void TfrmMain::CreateControls() {
     auto* Client = new QWidget(this);
     // One row below the encoding more than the classic layout, for the forms
     // check box; every other control keeps its place.
-    Client->setFixedSize(671, 558);
+    Client->setFixedSize(671, 580);
     setCentralWidget(Client);
 
     pelToolbar = new TGradientPanel(Client);
@@ -275,6 +277,14 @@ void TfrmMain::CreateControls() {
                        "page's own content only."));
     chkReadForms->setChecked(true);
 
+    chkRecogniseScans = new QCheckBox(QStringLiteral("Recognise text in scanned pages"), Client);
+    chkRecogniseScans->setGeometry(111, 548, 354, 21);
+    chkRecogniseScans->setToolTip(
+        QStringLiteral("A page without text whose pictures cover most of it is read as a "
+                       "scan: its text is recognised (Tesseract).\nUnchecked: such pages give "
+                       "empty files."));
+    chkRecogniseScans->setChecked(true);
+
     RzBitBtn1 = new QPushButton(actConvert->icon(), actConvert->text(), Client);
     RzBitBtn1->setGeometry(507, 471, 138, 51);
     RzBitBtn1->setIconSize(QSize(32, 32));
@@ -317,6 +327,7 @@ void TfrmMain::LoadSetting(const QString& FileName) {
     edtFolder->setText(Values.OutputFolder);
     chkReadForms->setChecked(Values.ReadForms);
     cmbTextOrder->setCurrentIndex(Values.TextOrder);
+    chkRecogniseScans->setChecked(Values.RecogniseScans);
     if (Values.OutFormat != -1)
         cmbImgeformat->setCurrentIndex(
             Values.OutFormat >= 0 && Values.OutFormat < cmbImgeformat->count() ? Values.OutFormat
@@ -327,7 +338,8 @@ void TfrmMain::SaveSetting(const QString& FileName) {
     QString Error;
     // The program is ending; there is nobody left to tell but the console.
     if (!WriteSettingFile(FileName, edtFolder->text(), cmbImgeformat->currentIndex(),
-                          chkReadForms->isChecked(), cmbTextOrder->currentIndex(), &Error))
+                          chkReadForms->isChecked(), cmbTextOrder->currentIndex(),
+                          chkRecogniseScans->isChecked(), &Error))
         qWarning("settings not saved to %s: %s", qUtf8Printable(FileName), qUtf8Printable(Error));
 }
 
@@ -466,8 +478,10 @@ void TfrmMain::actConvertExecute() {
     if (!OutputEncodingOfIndex(cmbImgeformat->currentIndex(), Encoding)) return;
 
     FCreateThread->SetJob(JobRows(), Folder.toStdU16String(), Encoding, chkReadForms->isChecked(),
-                          cmbTextOrder->currentIndex());
+                          cmbTextOrder->currentIndex(),
+                          chkRecogniseScans->isChecked() ? 1 : 0);
     FCurrentFile.clear();
+    FRecognised = 0;
     FDone = 0;
     if (!FAnimate) FAnimate = std::make_unique<TfrmAnimate>(this);
     FAnimate->ShowProgress(QString(), 0, 1, 0, 0, FCreateThread->TotalPages());
@@ -491,11 +505,25 @@ void TfrmMain::ThreadRowStarted(int /*Row*/, const QString& FileName, int First,
         FAnimate->ShowProgress(FileName, First, First, Last, FDone, FCreateThread->TotalPages());
 }
 
+void TfrmMain::ThreadPageRecognized(int /*Row*/, int Page, const QString& Problem) {
+    if (Problem.isEmpty()) {
+        ++FRecognised;
+        FRecognisedNote =
+            QStringLiteral("page %1 read as a scan; %2 so far").arg(Page).arg(FRecognised);
+    } else {
+        FRecognisedNote = QStringLiteral("page %1: text recognition failed").arg(Page);
+    }
+}
+
 void TfrmMain::ThreadPageFinished(int /*Row*/, int Page, qint64 Done) {
     FDone = Done;
     if (!FAnimate) return;
     const int Next = Page < FCurrentLast ? Page + 1 : Page;
-    FAnimate->ShowProgress(FCurrentFile, Next, FCurrentFirst, FCurrentLast, Done,
+    // The file line says which pages were read as scans.
+    const QString Shown = FRecognisedNote.isEmpty()
+                              ? FCurrentFile
+                              : QStringLiteral("%1 (%2)").arg(FCurrentFile, FRecognisedNote);
+    FAnimate->ShowProgress(Shown, Next, FCurrentFirst, FCurrentLast, Done,
                            FCreateThread->TotalPages());
 }
 
@@ -525,6 +553,11 @@ void TfrmMain::ReportFailures(const TRunSummary& Summary, const TJobList& Rows) 
             Lines << QStringLiteral("%1: %2").arg(File, QString::fromStdString(Result.Reason));
         for (const TPageFailure& Page : Result.FailedPages)
             Lines << QStringLiteral("%1, page %2: %3")
+                         .arg(File)
+                         .arg(Page.Page)
+                         .arg(QString::fromStdString(Page.Reason));
+        for (const TPageFailure& Page : Result.OCRProblems)
+            Lines << QStringLiteral("%1, page %2: text recognition: %3")
                          .arg(File)
                          .arg(Page.Page)
                          .arg(QString::fromStdString(Page.Reason));

@@ -82,6 +82,7 @@ public:
     // Checked: pages give the text of their form XObjects and annotations too.
     QCheckBox* chkReadForms = nullptr;
     QComboBox* cmbTextOrder = nullptr;
+    QCheckBox* chkRecogniseScans = nullptr;
     QPushButton* RzBitBtn1 = nullptr; // Convert
 
     QAction* actAddPDF = nullptr;
@@ -126,6 +127,7 @@ private slots:
     void CreateThreadTerminate();
     void ThreadRowStarted(int Row, const QString& FileName, int First, int Last);
     void ThreadPageFinished(int Row, int Page, qint64 Done);
+    void ThreadPageRecognized(int Row, int Page, const QString& Problem);
 
 private:
     void FormCreate();
@@ -150,6 +152,9 @@ private:
     int FCurrentFirst = 0;
     int FCurrentLast = 0;
     qint64 FDone = 0;
+    // Pages of the run read as scans, and what the progress line says of them.
+    int FRecognised = 0;
+    QString FRecognisedNote;
 };
 
 } // namespace Orvane

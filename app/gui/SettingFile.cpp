@@ -25,6 +25,7 @@ constexpr char cOutputFolderName[] = "OutputFolder";
 constexpr char cOutFormatName[] = "OutFormat";
 constexpr char cReadFormsName[] = "ReadForms";
 constexpr char cTextOrderName[] = "TextOrder";
+constexpr char cRecogniseScansName[] = "RecogniseScans";
 constexpr char cLineEnd[] = "\r\n";
 
 bool ReadWholeFile(const QString& FileName, QByteArray& Bytes) {
@@ -175,11 +176,29 @@ TSettingValues ReadSettingFile(const QString& FileName) {
     const pugi::xml_node Order = Setting.child(cTextOrderName);
     const int OrderValue = Order ? PlainDecimal(Order.text().get(), 0) : 0;
     Values.TextOrder = OrderValue >= 0 && OrderValue <= 2 ? OrderValue : 0;
+    const pugi::xml_node Scans = Setting.child(cRecogniseScansName);
+    Values.RecogniseScans = !Scans || PlainDecimal(Scans.text().get(), 1) != 0;
     return Values;
 }
 
 bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
+                      bool ReadForms, QString* Error) {
+    return WriteSettingFile(FileName, OutputFolder, OutFormat, ReadForms, 0, true, Error);
+}
+
+bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
                       bool ReadForms, int TextOrder, QString* Error) {
+    return WriteSettingFile(FileName, OutputFolder, OutFormat, ReadForms, TextOrder, true, Error);
+}
+
+bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
+                      bool ReadForms, bool RecogniseScans, QString* Error) {
+    return WriteSettingFile(FileName, OutputFolder, OutFormat, ReadForms, 0, RecogniseScans,
+                            Error);
+}
+
+bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
+                      bool ReadForms, int TextOrder, bool RecogniseScans, QString* Error) {
     pugi::xml_document Doc;
     bool Parsed = false;
     QByteArray Bytes;
@@ -210,6 +229,9 @@ bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int 
     pugi::xml_node Order = Setting.child(cTextOrderName);
     if (!Order && TextOrder != 0) Order = Setting.append_child(cTextOrderName);
     if (Order) Order.text().set(std::to_string(TextOrder).c_str());
+    pugi::xml_node Scans = Setting.child(cRecogniseScansName);
+    if (!Scans && !RecogniseScans) Scans = Setting.append_child(cRecogniseScansName);
+    if (Scans) Scans.text().set(RecogniseScans ? "1" : "0");
 
     const std::string Text = DocumentText(Doc);
     QDir().mkpath(QFileInfo(FileName).absolutePath());

@@ -25,6 +25,9 @@ struct TSettingValues {
     // "TextOrder": 0 content order, 1 reading order, 2 layout; anything else (or no element)
     // is content order.
     int TextOrder = 0;
+    // "RecogniseScans": text recognition of scanned pages; as with "ReadForms" only the
+    // text "0" switches it off.
+    bool RecogniseScans = true;
 };
 
 // Reads the settings. A missing, unreadable or malformed file, or one
@@ -42,12 +45,19 @@ TSettingValues ReadSettingFile(const QString& FileName);
 // lines the file had before the setting existed. "TextOrder" follows the same rule: written
 // once the order differs from content order, kept up to date after that.
 bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
+                      bool ReadForms, QString* Error = nullptr);
+// With the text order: "TextOrder" is written once it is other than content order and kept
+// up to date from then on.
+bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
                       bool ReadForms, int TextOrder, QString* Error = nullptr);
-// The same in content order.
-inline bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
-                             bool ReadForms, QString* Error = nullptr) {
-    return WriteSettingFile(FileName, OutputFolder, OutFormat, ReadForms, 0, Error);
-}
+// With the recognition of scans: "RecogniseScans" follows the rule of "ReadForms", written
+// once it is switched off and kept up to date from then on.
+bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
+                      bool ReadForms, bool RecogniseScans, QString* Error = nullptr);
+// Both.
+bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,
+                      bool ReadForms, int TextOrder, bool RecogniseScans,
+                      QString* Error = nullptr);
 // The same with forms read (the default). Its own overload, not a defaulted
 // ReadForms, so that an Error pointer can never be taken for the flag.
 inline bool WriteSettingFile(const QString& FileName, const QString& OutputFolder, int OutFormat,

@@ -48,6 +48,10 @@ public:
     void Close();
 
     bool Active() const { return FActive; }
+    // The open document and the reference of page Page, for readers that look at more of a
+    // page than its text (the recogniser of scans); nullptr while the file is not open.
+    TVedadIVIDocument* Document() const { return FDocument.get(); }
+    TPDFIndRef* PageRef(int Page) { return FDocument ? FindPageRef(Page) : nullptr; }
     const std::u16string& FileName() const { return FFileName; }
 
 private:

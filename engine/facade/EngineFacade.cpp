@@ -4,6 +4,7 @@
 #include "direct/PageSession.h"
 #include "direct/PageText.h"
 #include "facade/DocumentLoader.h"
+#include "ocr/PageRecognizer.h"
 #include "syntax/ListsAndStreams.h"
 
 namespace Orvane {
@@ -208,6 +209,7 @@ int TBrevadoc::BeginFileExtraction(const std::u16string& InputFileName,
 }
 
 std::u16string TBrevadoc::ExtractPageText(int Page, int Options) {
+    FLastPageOCR = TBVDPageOCR();
     FLastErrorCode = cErrNone;
     FLastErrorMessage.clear();
     FLastPageRepaired = false;
@@ -221,8 +223,32 @@ std::u16string TBrevadoc::ExtractPageText(int Page, int Options) {
         TVedadIVIPageText R = FPageSession->PageText(Page, Options, &FDATextExtractOptions);
         TakeOutcome(R, FLastErrorCode, FLastErrorMessage, FLastPageRepaired);
         Text = std::move(R.Text);
+        if (FDATextExtractOptions.OCR != ocrOff && R.Code == cErrNone)
+            RecognizeScan(Page, Options, Text);
     });
     return Text;
+}
+
+void TBrevadoc::RecognizeScan(int Page, int Options, std::u16string& Text) {
+    FLastPageOCR = TBVDPageOCR();
+    TVedadIVIDocument* Doc = FPageSession->Document();
+    if (!Doc || (Options != 0 && Options != 1 && Options != 2)) return;
+    try {
+        if (!FRecognizer || FRecognizerLanguages != FDATextExtractOptions.OCRLanguages) {
+            FRecognizer = std::make_unique<TPDFPageRecognizer>(FDATextExtractOptions.OCRLanguages);
+            FRecognizerLanguages = FDATextExtractOptions.OCRLanguages;
+        }
+        auto Result = std::make_shared<TPDFOCRPage>();
+        const auto Mode = static_cast<TPDFOCRMode>(FDATextExtractOptions.OCR);
+        if (!FRecognizer->ReadPage(*Doc, FPageSession->PageRef(Page), Text, Mode, *Result)) return;
+        Text = Options == 0 ? Result->Text : PDFOCRRecords(*Result);
+        FLastPageOCR.Read = true;
+        FLastPageOCR.Page = std::move(Result);
+    } catch (const std::bad_alloc&) {
+        FLastPageOCR.Problem = "out of memory";
+    } catch (const std::exception& E) {
+        FLastPageOCR.Problem = E.what();
+    }
 }
 
 void TBrevadoc::EndFileExtraction() {

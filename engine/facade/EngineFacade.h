@@ -18,6 +18,18 @@ class TPDFDocument;
 class TBVDStream;
 class TVedadIVIPageSession;
 class TPDFSharedFontRecords;
+class TPDFPageRecognizer;
+struct TPDFOCRPage;
+
+// How text recognition took part in the last page read.
+struct TBVDPageOCR {
+    // The page's text came from recognition (its words are in Page).
+    bool Read = false;
+    // Why a page that needed recognition got none (a language model missing, no image
+    // decoded); its text is then what its text layer gave, often nothing.
+    std::string Problem;
+    std::shared_ptr<const TPDFOCRPage> Page;
+};
 
 // Last-error codes: cErrNone, cErrUnreadable, cErrPassword, cErrNoDirectAccess (syntax/Errors.h).
 
@@ -60,6 +72,9 @@ public:
                             std::shared_ptr<TPDFSharedFontRecords> SharedFonts = nullptr);
     std::u16string ExtractPageText(int Page, int Options);
     void EndFileExtraction();
+    // Recognition on the last page ExtractPageText gave; its options are OCR and
+    // OCRLanguages of ExtractionOptions().
+    const TBVDPageOCR& LastPageOCR() const { return FLastPageOCR; }
     // The settings handed to every page-text extraction.
     TBVDExtractionOptions& ExtractionOptions() { return FDATextExtractOptions; }
 
@@ -79,6 +94,12 @@ private:
     std::vector<void*> FIntCasts;
     TBVDExtractionOptions FDATextExtractOptions;
     std::unique_ptr<TVedadIVIPageSession> FPageSession;
+    // Made on the first page that needs it and kept for every page after: starting the
+    // recogniser costs more than reading a page.
+    void RecognizeScan(int Page, int Options, std::u16string& Text);
+    std::unique_ptr<TPDFPageRecognizer> FRecognizer;
+    std::string FRecognizerLanguages;
+    TBVDPageOCR FLastPageOCR;
 };
 
 // The class that is instantiated; adds nothing.

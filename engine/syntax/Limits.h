@@ -121,5 +121,35 @@ inline constexpr size_t cMaxOrderedBlocks = 600;
 // (through /P), and levels of the parent tree's /Kids descended. Real documents stay
 // below thirty; a loop in either ends here.
 inline constexpr int cMaxStructureDepth = 256;
+// Width or height of one image, in samples. JPEG itself stops at 65,535 and real scans stay
+// below 20,000 (A0 at 600 dpi); a dictionary claiming more is damaged or hostile.
+inline constexpr int32_t cMaxImageSide = 65535;
+
+// Samples of one image, all its rows. An A0 scan at 600 dpi is 140 million; a dictionary
+// whose Width times Height passes this would make the decoder ask for gigabytes.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr int64_t cMaxImagePixels = int64_t(1) << 24;
+#else
+inline constexpr int64_t cMaxImagePixels = int64_t(1) << 28;
+#endif
+
+// Memory one image codec may hold while it decodes (JBIG2 symbol dictionaries and pages, JPEG
+// 2000 tiles). A few header bytes can claim gigabytes before any data backs them; a page of
+// cMaxImagePixels at one byte each fits with room to spare.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr int64_t cMaxImageDecoderMemory = int64_t(64) << 20;
+#else
+inline constexpr int64_t cMaxImageDecoderMemory = int64_t(1) << 30;
+#endif
+
+// Pixels of the canvas a scanned page is composed on for text recognition. A4 at 600 dpi is 35
+// million; a page asking for more (a tiny image placed at a huge size, or a poster) is drawn
+// at a lower resolution instead, which the recogniser reads as well and much faster.
+inline constexpr int64_t cMaxOCRCanvasPixels = int64_t(1) << 26;
+
+// Images one page may place for recognition, counting every Do and inline image drawn. A
+// scan has one or a few strips; a map atlas of tiles stays far below, a content stream that
+// draws the same image a million times does not.
+inline constexpr int cMaxOCRImagesPerPage = 4096;
 
 } // namespace Orvane

@@ -2,6 +2,8 @@
 // reader.
 #pragma once
 
+#include <string>
+
 namespace Orvane {
 
 // The order a page's text is written in: as the content stream draws it, as a person reads
@@ -38,6 +40,11 @@ struct TBVDExtractionOptions {
     // comments. Off by default, so callers of the facade get the page content alone.
     bool ReadForms = false;
     TBVDTextMode TextMode = tmContent;
+    // Text recognition of scanned pages: 0 never, 1 pages without text that are mostly
+    // images, 2 every page with images. Off by default: the facade reads text layers only.
+    int OCR = 0;
+    // Tesseract's language models, "eng+deu"; empty lets the recogniser choose.
+    std::string OCRLanguages;
 };
 
 } // namespace Orvane

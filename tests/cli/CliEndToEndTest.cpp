@@ -58,7 +58,7 @@ TEST(CliEndToEnd, UsageHelpAndVersion) {
     EXPECT_EQ(Help.Status, 0);
     for (const char* Word :
          {"--output-dir", "--pages", "--encoding", "--password-file", "--stdout", "--records",
-          "--no-forms", "--info", "--json", "--quiet", "Exit status"})
+          "--no-forms", "--ocr", "--ocr-lang", "--info", "--json", "--quiet", "Exit status"})
         EXPECT_TRUE(Contains(Help.Out, Word)) << Word;
     const TRun Version = RunTool(Dir, {"--version"});
     EXPECT_EQ(Version.Status, 0);
@@ -249,6 +249,49 @@ TEST_F(CliWithEngine, NoFormsKeepsThePageContent) {
     EXPECT_FALSE(Contains(Without.Out, "Field value")) << Without.Out;
 }
 
+TEST_F(CliWithEngine, ScannedPagesAreReadUnlessSwitchedOff) {
+    const std::string Scans = std::string(PDF_FIXTURES_DIR) + "/ocr/scans.pdf";
+    // Page 1 is a scan, page 10 has a text layer.
+    const TRun Off = RunTool(Dir, {"--stdout", "-q", "--ocr", "off", "-p", "1", Scans});
+    EXPECT_EQ(Off.Status, 0) << Off.Err;
+    EXPECT_EQ(Off.Out, "\f");
+    const TRun Layer = RunTool(Dir, {"--stdout", "-q", "--ocr", "off", "-p", "10", Scans});
+    const TRun LayerAuto = RunTool(Dir, {"--stdout", "-q", "-p", "10", Scans});
+    EXPECT_TRUE(Contains(Layer.Out, "committee"));
+    EXPECT_EQ(LayerAuto.Out, Layer.Out);
+
+    const TRun Json = RunTool(Dir, {"--json", "-p", "1", Scans});
+    EXPECT_EQ(Json.Status, 0) << Json.Err;
+    EXPECT_TRUE(Contains(Json.Out, "\"ocr_pages\":[1]")) << Json.Out;
+    EXPECT_TRUE(Contains(Page("scans", 1), "quarterly")) << Page("scans", 1);
+    const TRun Summary = RunTool(Dir, {"-p", "1-2", Scans});
+    EXPECT_TRUE(Contains(Summary.Out, "pages 1-2 read by OCR")) << Summary.Out;
+    // Each worker has an engine of its own; the text comes out the same.
+    const TRun One = RunTool(Dir, {"--stdout", "-q", "-j", "1", "-p", "5-7", Scans});
+    const TRun Two = RunTool(Dir, {"--stdout", "-q", "-j", "2", "-p", "5-7", Scans});
+    EXPECT_TRUE(Contains(One.Out, "bridge")) << One.Out;
+    EXPECT_EQ(Two.Out, One.Out);
+
+    // A missing model: a warning for each scanned page, the run and its exit status go on.
+    const TRun Missing = RunTool(Dir, {"--stdout", "--ocr-lang", "zzq", "-p", "9-10", Scans});
+    EXPECT_EQ(Missing.Status, 0);
+    EXPECT_TRUE(Contains(Missing.Err, "page 9: warning: text recognition: language model "
+                                      "\"zzq\" is not installed"))
+        << Missing.Err;
+    EXPECT_FALSE(Contains(Missing.Err, "page 10"));
+    EXPECT_TRUE(Contains(Missing.Out, "committee"));
+
+    for (const std::vector<std::string>& Bad :
+         {std::vector<std::string>{"--ocr", "sometimes", Scans},
+          {"--ocr-lang", "eng+../x", Scans},
+          {"--ocr-lang", "", Scans},
+          {"--ocr-lang", "eng+", Scans}}) {
+        const TRun R = RunTool(Dir, Bad);
+        EXPECT_EQ(R.Status, 2) << Bad[1];
+        EXPECT_TRUE(Contains(R.Err, Bad[0])) << R.Err;
+    }
+}
+
 // Pages extracted on several workers come out byte for byte as on one: every PDF fixture
 // (the hostile ones have suites of their own) and, when the public corpus is beside the
 // project, documents of many pages with object streams, encryption, composite fonts and a
@@ -256,8 +299,10 @@ TEST_F(CliWithEngine, NoFormsKeepsThePageContent) {
 TEST_F(CliWithEngine, WorkersGiveTheSameOutputAsOne) {
     std::vector<std::string> Files;
     for (const auto& E : fs::recursive_directory_iterator(PDF_FIXTURES_DIR))
+        // Scans take seconds a page to recognise; their own test compares workers on a few.
         if (E.path().extension() == ".pdf" &&
-            E.path().string().find("/hostile/") == std::string::npos)
+            E.path().string().find("/hostile/") == std::string::npos &&
+            E.path().string().find("/ocr/") == std::string::npos)
             Files.push_back(E.path().string());
     std::sort(Files.begin(), Files.end());
     for (const char* Id :

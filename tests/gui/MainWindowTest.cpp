@@ -555,12 +555,13 @@ TEST_F(MainWindow, TextOrderDecidesTheNextConversionAndIsKept) {
 }
 
 TEST_F(MainWindow, FormsChoiceGoesThroughTheSettingsFile) {
-    // A file from before the check box existed reads as checked, and leaves it alone.
+    // A file from before the check boxes existed reads as checked, and leaves it alone.
     const std::string Old = "<profile><Setting><OutputFolder>/data</OutputFolder>"
                             "<OutFormat>1</OutFormat></Setting></profile>";
     std::ofstream(SettingFile().toStdString(), std::ios::binary) << Old;
     Show();
     EXPECT_TRUE(Main->chkReadForms->isChecked());
+    EXPECT_TRUE(Main->chkRecogniseScans->isChecked());
     Main.reset();
     EXPECT_EQ(ReadBytes(SettingFile().toStdString()),
               "<profile>\r\n\t<Setting>\r\n\t\t<OutputFolder>/data</OutputFolder>\r\n"
@@ -571,14 +572,18 @@ TEST_F(MainWindow, FormsChoiceGoesThroughTheSettingsFile) {
         Main = std::make_unique<TfrmMain>(std::make_unique<CoreTest::TFakeEngine>(), &Services);
         Main->SetSettingFileName(SettingFile());
         Show();
+        // The scans box goes the other way, so that each is seen on its own.
         Main->chkReadForms->setChecked(Checked);
+        Main->chkRecogniseScans->setChecked(!Checked);
         Main.reset();
         EXPECT_EQ(Orvane::ReadSettingFile(SettingFile()).ReadForms, Checked);
+        EXPECT_EQ(Orvane::ReadSettingFile(SettingFile()).RecogniseScans, !Checked);
 
         Main = std::make_unique<TfrmMain>(std::make_unique<CoreTest::TFakeEngine>(), &Services);
         Main->SetSettingFileName(SettingFile());
         Show();
         EXPECT_EQ(Main->chkReadForms->isChecked(), Checked);
+        EXPECT_EQ(Main->chkRecogniseScans->isChecked(), !Checked);
         // The other settings came back too.
         EXPECT_EQ(Main->edtFolder->text(), QStringLiteral("/data"));
         EXPECT_EQ(Main->cmbImgeformat->currentIndex(), 1);

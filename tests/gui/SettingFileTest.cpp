@@ -221,6 +221,36 @@ TEST(SettingFile, TextOrderIsAddedOnceChangedAndReadBack) {
     EXPECT_EQ(ReadSettingFile(Q(File)).TextOrder, 2);
 }
 
+TEST(SettingFile, RecogniseScansFollowsTheSameRule) {
+    TScratchDir Dir;
+    const auto File = Dir.Path() / "Setting.xml";
+    const std::string Head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "<profile>\r\n"
+                             "\t<Setting>\r\n"
+                             "\t\t<OutputFolder>/o</OutputFolder>\r\n"
+                             "\t\t<OutFormat>3</OutFormat>\r\n";
+    const std::string Tail = "\t</Setting>\r\n"
+                             "</profile>\r\n";
+    ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, true, true));
+    EXPECT_EQ(ReadBytes(File), Head + Tail);
+    EXPECT_TRUE(ReadSettingFile(Q(File)).RecogniseScans);
+    ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, true, false));
+    EXPECT_EQ(ReadBytes(File), Head + "\t\t<RecogniseScans>0</RecogniseScans>\r\n" + Tail);
+    EXPECT_FALSE(ReadSettingFile(Q(File)).RecogniseScans);
+    EXPECT_TRUE(ReadSettingFile(Q(File)).ReadForms);
+    // Once there it stays, and the other switch is added after it.
+    ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, false, true));
+    EXPECT_EQ(ReadBytes(File), Head + "\t\t<RecogniseScans>1</RecogniseScans>\r\n" +
+                                   "\t\t<ReadForms>0</ReadForms>\r\n" + Tail);
+    const Orvane::TSettingValues Back = ReadSettingFile(Q(File));
+    EXPECT_TRUE(Back.RecogniseScans);
+    EXPECT_FALSE(Back.ReadForms);
+    // The overload without the switch takes it as on.
+    WriteText(File, "<profile><Setting><RecogniseScans>0</RecogniseScans></Setting></profile>");
+    ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, true));
+    EXPECT_TRUE(ReadSettingFile(Q(File)).RecogniseScans);
+}
+
 TEST(SettingFile, ReadFormsReadingRules) {
     // Only a plain 0 switches the forms off; a file from before the setting, or a value
     // nobody wrote, reads them.
