@@ -138,9 +138,9 @@ std::u16string PageLayoutText(const std::vector<TPDFWord>& Words) {
                 const TPDFWord& W = Words[I];
                 size_t Column = Line.size();
                 if (Char > 0)
-                    Column = static_cast<size_t>(
-                        std::clamp(std::round((W.U0 - Left) / Char), 0.0,
-                                   static_cast<double>(cMaxLayoutColumns)));
+                    Column =
+                        static_cast<size_t>(std::clamp(std::round((W.U0 - Left) / Char), 0.0,
+                                                       static_cast<double>(cMaxLayoutColumns)));
                 if (Prev) {
                     // Words of one phrase keep one space; a wider gap goes to the column the
                     // word's position gives, at least one space on.
