@@ -117,6 +117,17 @@ inline constexpr size_t cMaxPageGlyphs = size_t(1) << 21;
 // a few dozen blocks; past this the page's blocks are taken top to bottom, left to right.
 inline constexpr size_t cMaxOrderedBlocks = 600;
 
+// Lines a word or a line is compared with when lines and blocks are gathered: the nearest
+// ones on its baseline or just above it. Real pages have a few dozen side by side at most (a
+// wide table); a page of thousands of scattered words on one baseline would otherwise cost
+// the square of their number.
+inline constexpr size_t cMaxLineCandidates = 64;
+
+// Columns of a laid-out line. A word placed far to the right of a page's text (a coordinate
+// of millions, a character width near zero) would otherwise pad its line with as many
+// spaces; wider pages than this are set with the rest pushed together.
+inline constexpr size_t cMaxLayoutColumns = 2000;
+
 // Levels of the structure tree climbed from a marked-content reference towards the root
 // (through /P), and levels of the parent tree's /Kids descended. Real documents stay
 // below thirty; a loop in either ends here.

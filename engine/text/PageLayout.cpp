@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "syntax/Limits.h"
 #include "text/ReadingOrder.h"
 
 namespace Orvane {
@@ -137,7 +138,9 @@ std::u16string PageLayoutText(const std::vector<TPDFWord>& Words) {
                 const TPDFWord& W = Words[I];
                 size_t Column = Line.size();
                 if (Char > 0)
-                    Column = static_cast<size_t>(std::max(0.0, std::round((W.U0 - Left) / Char)));
+                    Column =
+                        static_cast<size_t>(std::clamp(std::round((W.U0 - Left) / Char), 0.0,
+                                                       static_cast<double>(cMaxLayoutColumns)));
                 if (Prev) {
                     // Words of one phrase keep one space; a wider gap goes to the column the
                     // word's position gives, at least one space on.
@@ -149,6 +152,7 @@ std::u16string PageLayoutText(const std::vector<TPDFWord>& Words) {
                     else
                         Column = std::max(Column, Line.size() + 1);
                 }
+                Column = std::min(Column, std::max(cMaxLayoutColumns, Line.size() + 1));
                 if (Column > Line.size()) Line.append(Column - Line.size(), u' ');
                 Line += W.Text;
                 Prev = &W;

@@ -82,7 +82,7 @@ std::vector<TPDFTextLine> BuildLines(const std::vector<TPDFWord>& Words,
         const TPDFWord& W = Words[I];
         TPDFTextLine* Best = nullptr;
         double BestGap = 0;
-        for (size_t J = Lines.size(); J-- > 0;) {
+        for (size_t J = Lines.size(); J-- > 0 && Lines.size() - J <= cMaxLineCandidates;) {
             TPDFTextLine& L = Lines[J];
             if (W.Base - L.Base > 2 * MaxEm) break;
             const double Em = std::max(L.Em, W.Em);
@@ -144,6 +144,7 @@ std::vector<TBlock> BuildBlocks(const std::vector<TPDFWord>& Words,
             }
         }
         if (!Best) {
+            if (Open.size() >= cMaxLineCandidates) Open.erase(Open.begin());
             Open.push_back(Blocks.size());
             Blocks.emplace_back();
             Best = &Blocks.back();

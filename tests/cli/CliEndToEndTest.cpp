@@ -28,8 +28,10 @@ std::string Quoted(const std::string& S) {
 
 // Runs the program with standard input from /dev/null (so never a terminal).
 TRun RunTool(const TScratchDir& Dir, const std::vector<std::string>& Args) {
-    std::string Cmd = "cd " + Quoted(Dir.Path().string()) + " && " + Quoted(PDF2TEXT_BIN);
-    for (const std::string& A : Args) Cmd += " " + Quoted(A);
+    // Appended piece by piece: GCC 12 misjudges a literal added to a temporary string.
+    std::string Cmd = "cd ";
+    Cmd.append(Quoted(Dir.Path().string())).append(" && ").append(Quoted(PDF2TEXT_BIN));
+    for (const std::string& A : Args) Cmd.append(" ").append(Quoted(A));
     const fs::path Out = Dir.Path() / ".stdout", Err = Dir.Path() / ".stderr";
     Cmd += " >" + Quoted(Out.string()) + " 2>" + Quoted(Err.string()) + " </dev/null";
     TRun R;

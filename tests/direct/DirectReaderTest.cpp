@@ -572,7 +572,7 @@ TEST(Reader, FetchesThatLeadBackEnd) {
 
 TEST(Reader, ObjectCache) {
     TBuilder B;
-    for (int I = 1; I <= 150; ++I) B.Obj(I, "[" + std::to_string(I) + "]");
+    for (int I = 1; I <= 150; ++I) B.Obj(I, std::string("[").append(std::to_string(I)).append("]"));
     TOpened R(B.Tail(B.Table(151, "")).Data());
     ASSERT_EQ(R->ErrorCode(), ecNone);
     TPDFObject* One = R->GetObject(1, nullptr);
@@ -654,7 +654,7 @@ TEST(Reader, DamagedFilesFailCleanly) {
             case 2: D.erase(P, Rng() % 20); break;
             default: D.insert(P, std::to_string(Rng() % (D.size() + 100)));
             }
-            if (D.empty()) D = "%";
+            if (D.empty()) D.push_back('%');
         }
         TOpened R(D);
         if (R->ErrorCode() != ecNone) continue;
