@@ -15,7 +15,7 @@
 #include "core/JobList.h"
 #include "core/OutputEncoding.h"
 #include "syntax/Errors.h"
-#include "text/ExtractionOptions.h"
+#include "facade/EngineFacade.h"
 
 namespace Orvane {
 

@@ -9,7 +9,6 @@
 #include "core/HeapPages.h"
 #include "facade/AppLibrary.h"
 #include "facade/EngineFacade.h"
-#include "fonts/FontCollection.h"
 
 namespace Orvane {
 
@@ -81,7 +80,7 @@ void TModuleDocument::Open(const std::u16string& Password) {
     FPageCount = Probe.PageCount;
     FEncrypted = Probe.Encrypted == TDocumentInfo::esYes;
     FRepaired = Probe.Repaired;
-    FFonts = std::make_shared<TPDFSharedFontRecords>();
+    FFonts = TPDFLibrary::NewSharedFontRecords();
 }
 
 std::vector<std::pair<std::string, std::u16string>> TModuleDocument::Info() {

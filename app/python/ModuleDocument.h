@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/ConvertEngine.h"
-#include "text/ExtractionOptions.h"
+#include "facade/EngineFacade.h"
 
 namespace Orvane {
 
