@@ -53,8 +53,8 @@ struct TTextMode {
 
 inline constexpr TTextMode cTextModes[] = {
     {"content", [](TBVDExtractionOptions&) {}},
-    {"reading", nullptr},
-    {"layout", nullptr},
+    {"reading", [](TBVDExtractionOptions& O) { O.TextMode = tmReading; }},
+    {"layout", [](TBVDExtractionOptions& O) { O.TextMode = tmLayout; }},
 };
 
 // The mode of that name; raises std::invalid_argument for a name that is no mode or a mode

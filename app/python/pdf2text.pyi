@@ -8,8 +8,9 @@ already analysed.
 import os
 from typing import Iterable, Iterator, Literal, NamedTuple, TypedDict, overload
 
-# Text modes. Only "content" (the text in the order the page's content draws it) is made
-# today; "reading" and "layout" raise ValueError until the engine has them.
+# Text modes: "content" (the order the page's content draws it), "reading" (the order a person
+# reads the page: columns, bands, headers and footers) and "layout" (a character grid that
+# keeps columns and table rows in place).
 Mode = Literal["content", "reading", "layout"]
 # The encodings of the command line's page files: with one, pages come as the page file's
 # bytes (byte-order mark first, none for "ansi") instead of str.

@@ -13,9 +13,9 @@ def fixture(*parts):
     return os.path.join(FIXTURES, *parts)
 
 
-def cli_stdout(path, password=None, forms=True):
+def cli_stdout(path, password=None, forms=True, mode="content"):
     """What `pdf2text --stdout` prints for one file: every page's UTF-8 text and a form feed."""
-    args = [PDF2TEXT, "--stdout", "-q", "-j", "1"]
+    args = [PDF2TEXT, "--stdout", "-q", "-j", "1", "--mode", mode]
     if password is not None:
         args.append("--password=" + password)
     if not forms:
@@ -23,12 +23,12 @@ def cli_stdout(path, password=None, forms=True):
     return subprocess.run(args + ["--", path], capture_output=True, check=False).stdout
 
 
-def module_stdout(doc, forms=True):
+def module_stdout(doc, forms=True, mode="content"):
     """The same text through the module; a page that fails gives an empty page, as there."""
     import pdf2text
 
     out = []
-    pages = doc.pages(forms=forms)
+    pages = doc.pages(forms=forms, mode=mode)
     for _ in range(doc.page_count):
         try:
             out.append(next(pages))

@@ -43,6 +43,11 @@ class Interface(unittest.TestCase):
             with pdf2text.open(source) as doc:
                 self.assertEqual(module_stdout(doc), cli_stdout(ACCENTS))
 
+    def test_text_modes_as_the_command_line_writes_them(self):
+        for mode in ("reading", "layout"):
+            with pdf2text.open(THREE) as doc:
+                self.assertEqual(module_stdout(doc, mode=mode), cli_stdout(THREE, mode=mode))
+
     def test_arguments_out_of_range_or_unknown(self):
         with pdf2text.open(THREE) as doc:
             for call, error in [
@@ -50,7 +55,6 @@ class Interface(unittest.TestCase):
                 (lambda: doc.page(4), IndexError),
                 (lambda: doc.pages(1, 4), IndexError),
                 (lambda: doc.pages(4), IndexError),
-                (lambda: doc.pages(mode="reading"), ValueError),
                 (lambda: doc.page(1, mode="nonsense"), ValueError),
                 (lambda: doc.page(1, encoding="latin9"), ValueError),
                 (lambda: doc.words(1), NotImplementedError),
