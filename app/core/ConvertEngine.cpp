@@ -57,6 +57,8 @@ void TPDFLibraryEngine::SetReadForms(bool Value) {
 
 void TPDFLibraryEngine::SetTextMode(int Value) {
     FLibrary.SetTextMode(Value);
+}
+
 void TPDFLibraryEngine::SetOCR(int Mode, const std::string& Languages) {
     FLibrary.Facade().ExtractionOptions().OCR = Mode;
     FLibrary.Facade().ExtractionOptions().OCRLanguages = Languages;
