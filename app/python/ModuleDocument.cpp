@@ -9,6 +9,7 @@
 #include "core/HeapPages.h"
 #include "facade/AppLibrary.h"
 #include "facade/EngineFacade.h"
+#include "syntax/ListsAndStreams.h"
 
 namespace Orvane {
 
