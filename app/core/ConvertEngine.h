@@ -47,9 +47,9 @@ struct TPageResult {
     bool ReadByOCR = false;
     // Why a page that needed recognition got none (a language model missing, an image
     // that does not decode); the page keeps the text its text layer gave.
-    std::string OCRProblem;
+    std::string OCRProblem{};
     // The recognised words with their boxes in page space, for outputs that place words.
-    std::shared_ptr<const TPDFOCRPage> OCRPage;
+    std::shared_ptr<const TPDFOCRPage> OCRPage{};
 };
 
 class TConvertEngine {
