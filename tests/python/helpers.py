@@ -14,8 +14,9 @@ def fixture(*parts):
 
 
 def cli_stdout(path, password=None, forms=True, mode="content"):
-    """What `pdf2text --stdout` prints for one file: every page's UTF-8 text and a form feed."""
-    args = [PDF2TEXT, "--stdout", "-q", "-j", "1", "--mode", mode]
+    """What `pdf2text --stdout` prints for one file: every page's UTF-8 text and a form feed.
+    Scanned pages are not recognised: a document of the module reads text layers only."""
+    args = [PDF2TEXT, "--stdout", "-q", "-j", "1", "--mode", mode, "--ocr", "off"]
     if password is not None:
         args.append("--password=" + password)
     if not forms:
