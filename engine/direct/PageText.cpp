@@ -58,9 +58,19 @@ TVedadIVIPageText ExtractFromStream(TBVDStream& Stream, const std::vector<std::s
 
 std::string PDFDamagedPageReason(TVedadIVIReader& Reader, TPDFIndRef* PageRef, int Page,
                                  int PageCount) {
-    if (!PageRef)
-        return Page >= 1 && Page <= PageCount ? "page lost in the damaged file" : std::string();
     TPDFStructure Temp;
+    if (!PageRef) {
+        if (Page < 1 || Page > PageCount) return {};
+        // A page-tree root without kids never led to a page: nothing was lost, the document
+        // simply has none to give.
+        TPDFDictionary* Root = Reader.FindDict("Root");
+        TPDFObject* Pages = Root ? Root->FindValueByKeyName("Pages", false) : nullptr;
+        if (auto* Ref = PDFCast<TPDFIndRef>(Pages)) Pages = Reader.GetObject(Ref->ObjNum, &Temp);
+        if (auto* Dict = PDFCast<TPDFDictionary>(Pages);
+            Dict && !Dict->FindValueByKeyName("Kids", false))
+            return {};
+        return "page lost in the damaged file";
+    }
     auto* Dict = PDFCast<TPDFDictionary>(Reader.GetObject(PageRef->ObjNum, &Temp));
     if (!Dict) return "page lost in the damaged file";
     TPDFObject* Contents = Dict->FindValueByKeyName("Contents", false);

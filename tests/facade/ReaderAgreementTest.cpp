@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "direct/DirectOpen.h"
+#include "direct/PageText.h"
 #include "facade/DocumentLoader.h"
 #include "facade/EngineFacade.h"
 #include "syntax/ListsAndStreams.h"
@@ -170,6 +171,27 @@ TEST(ReaderAgreement, FilesTheLoaderOnceRefused) {
         EXPECT_EQ(Doc.LoadFromFile(UTF8ToUTF16(Fixture(std::string(Name) + ".pdf")), Password),
                   lrWrongPassword);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReaderAgreement, ADamagedTreeWithoutKidsLosesNoPage) {
+    // Rebuilt (its startxref points nowhere), and its page-tree root has no kids: the file
+    // opens with its count, and page 1 is empty, not "lost in the damaged file".
+    const std::string Bytes = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                              "2 0 obj\n<< /Type /Pages /Count 1 >>\nendobj\n"
+                              "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n999\n%%EOF\n";
+    TBVDMemoryStream Stream(Bytes);
+    const TVedadIVIPageText R = ExtractDirectPageText(Stream, std::string(), 1, 0);
+    EXPECT_EQ(R.Code, ptOkay) << R.Reason;
+    EXPECT_TRUE(R.Text.empty());
+    EXPECT_TRUE(R.Repaired);
+    TPDFDocument Doc;
+    TBVDMemoryStream Again(Bytes);
+    ASSERT_EQ(Doc.LoadFromStream(Again, u""), lrOkay);
+    EXPECT_EQ(Doc.PageCount(), 1);
 }
 
 } // namespace
