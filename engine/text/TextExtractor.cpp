@@ -1,6 +1,7 @@
 #include "text/TextExtractor.h"
 
 #include "syntax/Limits.h"
+#include "text/Bidi.h"
 
 #include <algorithm>
 #include <array>
@@ -1170,6 +1171,7 @@ private:
             else
                 AppendText(FFontCol.GetWideMap(Code), FGlyph);
             if (FGlyph.empty()) continue;
+            if (FPlain && FGlyph.size() > 1) GlyphTextToVisual(FGlyph);
             Separate(OX, OY, Breaks, FGlyph[0] == u' ', Out);
             Out += FGlyph;
             SetLast(EX, EY);
@@ -1320,6 +1322,8 @@ private:
         // Asked only for the current font's cache: the collection answers for that font.
         std::u16string Text;
         AppendText(FFontCol.GetWideMap(Code), Text);
+        // Plain text is assembled in visual order (see ReorderLines).
+        if (FPlain) GlyphTextToVisual(Text);
         if (Text.size() == 1) {
             Cache.Kind[Code] = ckUnit;
             Cache.Unit[Code] = Text[0];
@@ -1564,6 +1568,9 @@ std::u16string TPDFExtractor::ExtractTextW(std::string_view S, int Options) {
     }
     Interpreter.ColorText();
     CleanUp(Result);
+    // Every line of plain text holds its glyphs left to right as they stand on the page:
+    // right-to-left text is turned into the order it is read in. Records keep what was drawn.
+    if (Options == 0) ReorderLines(Result);
     // Pages of pictures and drawings keep a small part of what was reserved; callers that
     // hold many pages' texts at once (the workers' chunks) would hold all of it.
     if (Result.capacity() - Result.size() > 4096 && Result.capacity() / 2 > Result.size())
