@@ -139,6 +139,18 @@ bool HasRightToLeft(std::u16string_view Text) {
     return false;
 }
 
+bool IsMarkText(std::u16string_view Text) {
+    if (Text.empty()) return false;
+    const auto* P = reinterpret_cast<const UChar*>(Text.data());
+    const auto N = static_cast<int32_t>(Text.size());
+    for (int32_t I = 0; I < N;) {
+        UChar32 C;
+        U16_NEXT(P, I, N, C);
+        if (u_charType(C) != U_NON_SPACING_MARK) return false;
+    }
+    return true;
+}
+
 std::u16string ReorderLine(std::u16string Line) {
     if (!HasRightToLeft(Line)) return Line;
     // Spaces at either end are where the line's text began or stopped on the page, not part

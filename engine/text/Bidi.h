@@ -36,6 +36,10 @@ std::u16string ReorderLine(std::u16string Line);
 // ReorderLine restores it. Text without right-to-left characters is left alone.
 void GlyphTextToVisual(std::u16string& Text);
 
+// Whether Text is not empty and all of it nonspacing marks (points, vowel signs, accents drawn
+// over or under the letter before them).
+bool IsMarkText(std::u16string_view Text);
+
 // Every line of Text (lines end at CR LF or a lone LF, which stay where they are) put into
 // logical order by ReorderLine. Text without right-to-left characters is left untouched.
 void ReorderLines(std::u16string& Text);

@@ -964,34 +964,136 @@ private:
         return X >= FBox[0] && X <= FBox[2] && Y >= FBox[1] && Y <= FBox[3];
     }
 
-    // What goes between the text already there and a glyph whose origin is (X, Y): nothing,
-    // a space or line breaks, from where the previous glyph ended. With Breaks false (the
-    // records) only spaces are written; with SpaceAhead (the glyph shows a space itself)
-    // only line breaks.
-    void Separate(double X, double Y, bool Breaks, bool SpaceAhead, std::u16string& Out) {
-        if (!FHaveLast || FFresh) return;
-        if (Breaks && EndsWithLineBreak(Out)) return;
+    // What goes between the text already there and a glyph whose origin is (X, Y) and whose
+    // end is (EX, EY): nothing, a space or line breaks, from where the previous glyph ended.
+    // With Breaks false (the records) only spaces are written; with SpaceAhead (the glyph
+    // shows a space itself) only line breaks. The text written next goes through PlaceText.
+    void Separate(double X, double Y, double EX, double EY, bool Breaks, bool SpaceAhead,
+                  std::u16string& Out) {
+        // Only plain text is built leftwards: the other outputs are no lines.
+        const bool Lines = Breaks && FPlain;
+        if (!FHaveLast || FFresh || (Breaks && EndsWithLineBreak(Out))) {
+            if (Lines) StartWord(X, Y, Out, true);
+            return;
+        }
         const double Em = FLastEm;
         if (!(Em > 0)) return;
         const double DX = X - FLastX, DY = Y - FLastY;
         const double Along = DX * FLastUx + DY * FLastUy;
         const double Across = FLastUx * DY - FLastUy * DX;
         const bool SameDirection = FUx * FLastUx + FUy * FLastUy > 0.95;
-        if (std::fabs(Across) > cLineShift * std::max(Em, FEm) || !SameDirection ||
-            Along < -cBackJump * Em) {
+        const bool Shifted = std::fabs(Across) > cLineShift * std::max(Em, FEm);
+        if (Shifted || !SameDirection || Along < -cBackJump * Em) {
             if (!Breaks) {
                 if (!SpaceAhead && (Out.empty() || Out.back() != u' ')) Out.push_back(u' ');
                 return;
+            }
+            // A jump back on the same baseline to just left of the word before: right-to-left
+            // text drawn in reading order. Whether it is (the text decides) is known once the
+            // glyph's text is written, so the break waits for PlaceText.
+            if (Lines && !Shifted && SameDirection) {
+                const double Left = (FWordX - EX) * FLastUx + (FWordY - EY) * FLastUy;
+                if (Left >= -cBackJump * Em && Out.size() - FWordStart <= cMaxLeftwardLine) {
+                    FLeftward = true;
+                    FLeftGap = Left > cWordGap * Em;
+                    FLeftX = X;
+                    FLeftY = Y;
+                    return;
+                }
             }
             AppendCRLF(Out);
             const double Gap = cParagraphGap * std::max(Em, FEm);
             // A positioning by the text matrix counts both ways, a line move only upwards
             // (a new column or block), as the breaks were always judged.
             if (FMove == TMove::Tm ? std::fabs(Across) >= Gap : Across >= Gap) AppendCRLF(Out);
+            if (Lines) StartWord(X, Y, Out, true);
             return;
         }
-        if (Along > cWordGap * Em && !SpaceAhead && !Out.empty() && Out.back() != u' ')
-            Out.push_back(u' ');
+        if (FInsert != cNoInsert && Lines) {
+            // In a line that grew leftwards: right of all of it the line goes on at its end,
+            // else the glyph follows the one before it where that one went.
+            const double Right = X * FLastUx + Y * FLastUy - FLineRight;
+            if (Right >= -cBackJump * Em) {
+                FInsert = cNoInsert;
+                if (Right > cWordGap * Em && !SpaceAhead && Out.back() != u' ') Out.push_back(u' ');
+                StartWord(X, Y, Out, false);
+            } else if (Along > cWordGap * Em) {
+                if (!SpaceAhead && Out[FInsert - 1] != u' ') Out.insert(FInsert++, 1, u' ');
+                StartWord(X, Y, Out, false);
+            }
+            return;
+        }
+        if (Along > cWordGap * Em) {
+            if (!SpaceAhead && !Out.empty() && Out.back() != u' ') Out.push_back(u' ');
+            if (Lines) StartWord(X, Y, Out, false);
+        }
+    }
+
+    // A word (or a line, when NewLine) begins with the glyph at (X, Y), written next.
+    void StartWord(double X, double Y, const std::u16string& Out, bool NewLine) {
+        if (NewLine) FInsert = cNoInsert;
+        FWordX = X;
+        FWordY = Y;
+        FWordStart = FInsert != cNoInsert ? FInsert : Out.size();
+    }
+
+    // Puts the text written since Before where Separate placed it: at the end of the line, in
+    // front of the word it was drawn left of, or after the glyph before it in a line that
+    // grows leftwards. Plain text only.
+    void PlaceText(std::u16string& Out, size_t Before) {
+        if (FLeftward) {
+            FLeftward = false;
+            const std::u16string_view Added(Out.data() + Before, Out.size() - Before);
+            const std::u16string_view Word(Out.data() + FWordStart,
+                                           std::min<size_t>(Before - FWordStart, 8));
+            if (Added.empty() || !(HasRightToLeft(Added) || HasRightToLeft(Word))) {
+                // Text of any other script drawn back there starts a line, as it always did.
+                Out.insert(Before, u"\r\n");
+                StartWord(FLeftX, FLeftY, Out, true);
+                FWordStart = Before + 2;
+                return;
+            }
+            // The line is kept as the page shows it, left to right; its right end is where
+            // the last glyph ended before it began to grow leftwards.
+            const size_t Length = Added.size();
+            // A space drawn first and then overprinted (some producers start every run with
+            // one) is not where the text to its left has to end.
+            const bool Blank = Added.find_first_not_of(u' ') == std::u16string_view::npos;
+            const size_t At = FWordStart;
+            if (FInsert == cNoInsert) {
+                FLineRight = FLastX * FLastUx + FLastY * FLastUy;
+                // The glyph before was the line's first, drawn in reading order with the
+                // points that follow it: in visual order they stand in front of it.
+                BaseMarksToVisual(Out, At, Before);
+            }
+            std::rotate(Out.begin() + static_cast<std::ptrdiff_t>(At),
+                        Out.begin() + static_cast<std::ptrdiff_t>(Before), Out.end());
+            const size_t Next = At + Length;
+            if (FLeftGap && Next < Out.size() && Out[Next - 1] != u' ' && Out[Next] != u' ')
+                Out.insert(Next, 1, u' ');
+            FInsert = Next;
+            FGlyphStart = At;
+            if (!Blank) {
+                FWordX = FLeftX;
+                FWordY = FLeftY;
+            }
+            return;
+        }
+        if (FInsert != cNoInsert && Out.size() > Before) {
+            std::rotate(Out.begin() + static_cast<std::ptrdiff_t>(FInsert),
+                        Out.begin() + static_cast<std::ptrdiff_t>(Before), Out.end());
+            FGlyphStart = FInsert;
+            FInsert += Out.size() - Before;
+        }
+    }
+
+    // Out[From, To) as one letter and the points after it: turned round.
+    static void BaseMarksToVisual(std::u16string& Out, size_t From, size_t To) {
+        if (To - From < 2 || IsMarkText(std::u16string_view(Out.data() + From, 1)) ||
+            !IsMarkText(std::u16string_view(Out.data() + From + 1, To - From - 1)))
+            return;
+        std::reverse(Out.begin() + static_cast<std::ptrdiff_t>(From),
+                     Out.begin() + static_cast<std::ptrdiff_t>(To));
     }
 
     void SetLast(double X, double Y) {
@@ -1103,11 +1205,13 @@ private:
         const bool SpaceAhead = Cache.Kind[First] == ckUnit
                                     ? Cache.Unit[First] == u' '
                                     : Cache.Texts[Cache.Unit[First]].starts_with(u' ');
-        Separate(SX, SY, Breaks, SpaceAhead, Out);
+        const double End = Advance - Trailing;
+        const double EX = SX + End * FMA, EY = SY + End * FMB;
+        Separate(SX, SY, EX, EY, Breaks, SpaceAhead, Out);
         const size_t Before = Out.size();
         DecodeSimple(Bytes, Out);
-        const double End = Advance - Trailing;
-        if (Out.size() != Before) SetLast(SX + End * FMA, SY + End * FMB);
+        if (FPlain) PlaceText(Out, Before);
+        if (Out.size() != Before) SetLast(EX, EY);
         Advance1D(Advance);
         return true;
     }
@@ -1172,8 +1276,18 @@ private:
                 AppendText(FFontCol.GetWideMap(Code), FGlyph);
             if (FGlyph.empty()) continue;
             if (FPlain && FGlyph.size() > 1) GlyphTextToVisual(FGlyph);
-            Separate(OX, OY, Breaks, FGlyph[0] == u' ', Out);
+            if (FPlain && FInsert != cNoInsert && IsMarkText(FGlyph)) {
+                // A point or vowel sign drawn after its letter in a line drawn leftwards goes
+                // in front of it, as it stands in the visual order the line is kept in. The
+                // letter stays the one the next glyph is judged against.
+                Out.insert(FGlyphStart, FGlyph);
+                FInsert += FGlyph.size();
+                continue;
+            }
+            Separate(OX, OY, EX, EY, Breaks, FGlyph[0] == u' ', Out);
+            const size_t Before = Out.size();
             Out += FGlyph;
+            if (FPlain) PlaceText(Out, Before);
             SetLast(EX, EY);
         }
         Advance1D(Pos);
@@ -1440,6 +1554,20 @@ private:
     bool FHaveLast = false;
     bool FFresh = false;
     double FLastX = 0, FLastY = 0, FLastUx = 1, FLastUy = 0, FLastEm = 0;
+    // Plain text keeps every line left to right as the page shows it, also where the text is
+    // drawn right to left: the origin of the glyph that began the current word and where its
+    // text begins; where the next text goes while a line grows leftwards (cNoInsert: at the
+    // end) and how far right that line reaches along its baseline; a leftward glyph whose
+    // break waits for its text (PlaceText).
+    static constexpr size_t cNoInsert = static_cast<size_t>(-1);
+    double FWordX = 0, FWordY = 0;
+    size_t FWordStart = 0;
+    size_t FInsert = cNoInsert;
+    // Where the text of the glyph last put into such a line begins.
+    size_t FGlyphStart = 0;
+    double FLineRight = 0;
+    bool FLeftward = false, FLeftGap = false;
+    double FLeftX = 0, FLeftY = 0;
 
     // The page's visible area; glyphs placed outside it are not part of the page.
     bool FClip = false;

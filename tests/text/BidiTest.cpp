@@ -84,7 +84,8 @@ TEST(Bidi, FindsRightToLeftCharactersAnywhere) {
         {0xD83A, true},  {0xD83C, false},
     };
     for (const TUnit& U : Units)
-        EXPECT_EQ(HasRightToLeft(std::u16string(1, U.C)), U.RightToLeft) << std::hex << static_cast<unsigned>(U.C);
+        EXPECT_EQ(HasRightToLeft(std::u16string(1, U.C)), U.RightToLeft)
+            << std::hex << static_cast<unsigned>(U.C);
 }
 
 TEST(Bidi, LinesOfAPageTurnOneByOne) {
