@@ -972,6 +972,8 @@ private:
                   std::u16string& Out) {
         // Only plain text is built leftwards: the other outputs are no lines.
         const bool Lines = Breaks && FPlain;
+        // A glyph whose text never came (its decoding failed) leaves nothing to place.
+        FLeftward = false;
         if (!FHaveLast || FFresh || (Breaks && EndsWithLineBreak(Out))) {
             if (Lines) StartWord(X, Y, Out, true);
             return;
@@ -1276,7 +1278,7 @@ private:
                 AppendText(FFontCol.GetWideMap(Code), FGlyph);
             if (FGlyph.empty()) continue;
             if (FPlain && FGlyph.size() > 1) GlyphTextToVisual(FGlyph);
-            if (FPlain && FInsert != cNoInsert && IsMarkText(FGlyph)) {
+            if (FPlain && FInsert != cNoInsert && IsMarkText(FGlyph) && !EndsWithLineBreak(Out)) {
                 // A point or vowel sign drawn after its letter in a line drawn leftwards goes
                 // in front of it, as it stands in the visual order the line is kept in. The
                 // letter stays the one the next glyph is judged against.
