@@ -14,14 +14,17 @@
 #include <cstdint>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Orvane {
 
 namespace {
 
 // One UTF-16 unit that belongs to a right-to-left script: the blocks from Hebrew to Arabic
 // Extended-A, the Hebrew and Arabic presentation forms, and the lead surrogates of the
-// right-to-left ranges beyond the BMP (U+10800-U+10FFF, U+1E800-U+1EFFF). Branch-free, so
-// that the scan over a page of other text runs as wide vector compares.
+// right-to-left ranges beyond the BMP (U+10800-U+10FFF, U+1E800-U+1EFFF).
 inline bool IsRightToLeftUnit(char16_t C) {
     const auto U = static_cast<uint32_t>(C);
     return (U - 0x0590u < 0x0370u) | (U - 0xFB1Du < 0x02E3u) | (U - 0xFE70u < 0x008Fu) |
@@ -126,14 +129,20 @@ bool HasRightToLeft(std::u16string_view Text) {
     const char16_t* P = Text.data();
     const size_t N = Text.size();
     size_t I = 0;
-    // Blocks without an early exit inside, so that the compiler can compare them a vector at
-    // a time; a page of Latin text costs a few instructions per 16 units.
-    constexpr size_t cBlock = 64;
-    for (; I + cBlock <= N; I += cBlock) {
-        bool Any = false;
-        for (size_t J = 0; J < cBlock; ++J) Any |= IsRightToLeftUnit(P[I + J]);
-        if (Any) return true;
+#if defined(__SSE2__)
+    // Eight units at a time, and nearly always one test for them: whether any lies at or
+    // above U+0590, below which no right-to-left script starts. Only blocks with such a unit
+    // (CJK, symbols, the right-to-left scripts themselves) are looked at unit by unit.
+    const __m128i Below = _mm_set1_epi16(0x058F);
+    for (; I + 8 <= N; I += 8) {
+        const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(V, Below), _mm_setzero_si128())) ==
+            0xFFFF)
+            continue;
+        for (size_t J = I; J < I + 8; ++J)
+            if (IsRightToLeftUnit(P[J])) return true;
     }
+#endif
     for (; I < N; ++I)
         if (IsRightToLeftUnit(P[I])) return true;
     return false;

@@ -970,12 +970,10 @@ private:
     // shows a space itself) only line breaks. The text written next goes through PlaceText.
     void Separate(double X, double Y, double EX, double EY, bool Breaks, bool SpaceAhead,
                   std::u16string& Out) {
-        // Only plain text is built leftwards: the other outputs are no lines.
-        const bool Lines = Breaks && FPlain;
         // A glyph whose text never came (its decoding failed) leaves nothing to place.
         FLeftward = false;
         if (!FHaveLast || FFresh || (Breaks && EndsWithLineBreak(Out))) {
-            if (Lines) StartWord(X, Y, Out, true);
+            StartWord(X, Y, Out, true);
             return;
         }
         const double Em = FLastEm;
@@ -993,7 +991,8 @@ private:
             // A jump back on the same baseline to just left of the word before: right-to-left
             // text drawn in reading order. Whether it is (the text decides) is known once the
             // glyph's text is written, so the break waits for PlaceText.
-            if (Lines && !Shifted && SameDirection) {
+            // Only plain text is built leftwards: the other outputs are no lines.
+            if (FPlain && !Shifted && SameDirection) {
                 const double Left = (FWordX - EX) * FLastUx + (FWordY - EY) * FLastUy;
                 if (Left >= -cBackJump * Em && Out.size() - FWordStart <= cMaxLeftwardLine) {
                     FLeftward = true;
@@ -1008,10 +1007,10 @@ private:
             // A positioning by the text matrix counts both ways, a line move only upwards
             // (a new column or block), as the breaks were always judged.
             if (FMove == TMove::Tm ? std::fabs(Across) >= Gap : Across >= Gap) AppendCRLF(Out);
-            if (Lines) StartWord(X, Y, Out, true);
+            StartWord(X, Y, Out, true);
             return;
         }
-        if (FInsert != cNoInsert && Lines) {
+        if (FInsert != cNoInsert && Breaks) [[unlikely]] {
             // In a line that grew leftwards: right of all of it the line goes on at its end,
             // else the glyph follows the one before it where that one went.
             const double Right = X * FLastUx + Y * FLastUy - FLineRight;
@@ -1027,11 +1026,14 @@ private:
         }
         if (Along > cWordGap * Em) {
             if (!SpaceAhead && !Out.empty() && Out.back() != u' ') Out.push_back(u' ');
-            if (Lines) StartWord(X, Y, Out, false);
+            FWordX = X;
+            FWordY = Y;
+            FWordStart = Out.size();
         }
     }
 
-    // A word (or a line, when NewLine) begins with the glyph at (X, Y), written next.
+    // A word (or a line, when NewLine) begins with the glyph at (X, Y), written next. Kept for
+    // every output: only plain text reads it.
     void StartWord(double X, double Y, const std::u16string& Out, bool NewLine) {
         if (NewLine) FInsert = cNoInsert;
         FWordX = X;
@@ -1042,7 +1044,11 @@ private:
     // Puts the text written since Before where Separate placed it: at the end of the line, in
     // front of the word it was drawn left of, or after the glyph before it in a line that
     // grows leftwards. Plain text only.
-    void PlaceText(std::u16string& Out, size_t Before) {
+    [[gnu::always_inline]] void PlaceText(std::u16string& Out, size_t Before) {
+        if (FLeftward || FInsert != cNoInsert) PlaceTextLeftwards(Out, Before);
+    }
+
+    void PlaceTextLeftwards(std::u16string& Out, size_t Before) {
         if (FLeftward) {
             FLeftward = false;
             const std::u16string_view Added(Out.data() + Before, Out.size() - Before);
@@ -1439,7 +1445,7 @@ private:
         std::u16string Text;
         AppendText(FFontCol.GetWideMap(Code), Text);
         // Plain text is assembled in visual order (see ReorderLines).
-        if (FPlain) GlyphTextToVisual(Text);
+        if (FPlain && Text.size() > 1) GlyphTextToVisual(Text);
         if (Text.size() == 1) {
             Cache.Kind[Code] = ckUnit;
             Cache.Unit[Code] = Text[0];

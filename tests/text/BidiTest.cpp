@@ -66,10 +66,11 @@ TEST(Bidi, VisualLinesComeOutInReadingOrder) {
 }
 
 TEST(Bidi, FindsRightToLeftCharactersAnywhere) {
-    std::u16string Long(200, u'a');
+    // Latin and CJK text around it: the blocks compared at once, and the tail after them.
+    std::u16string Long;
+    for (int I = 0; I < 203; ++I) Long.push_back(I % 3 ? u'a' : u'\u4E2D');
     EXPECT_FALSE(HasRightToLeft(Long));
-    // In the unrolled blocks and in the tail after them.
-    for (size_t At : {size_t(0), size_t(63), size_t(64), size_t(130), size_t(199)}) {
+    for (size_t At : {size_t(0), size_t(7), size_t(8), size_t(130), size_t(202)}) {
         std::u16string T = Long;
         T[At] = u'\u05D0';
         EXPECT_TRUE(HasRightToLeft(T)) << At;
