@@ -4,6 +4,8 @@
 // from ICU's data file at run time.
 #include "text/Bidi.h"
 
+#include "text/data/ArabicLigatureData.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
@@ -82,8 +84,9 @@ std::u16string Reordered(const char16_t* P, int32_t N) {
 }
 
 // Arabic presentation forms replaced by the letters they shape (a lam-alef ligature by lam
-// and alef, in that order: the text is logical by now) and Hebrew presentation forms by their
-// canonical decompositions (a letter and its points). Text without them is left alone.
+// and alef, in that order: the text is logical by now; the name of God by its four letters) and
+// Hebrew presentation forms by their canonical decompositions (a letter and its points). Text
+// without them is left alone.
 void FoldPresentationForms(std::u16string& Text) {
     bool Arabic = false, Hebrew = false;
     for (char16_t C : Text) {
@@ -91,6 +94,18 @@ void FoldPresentationForms(std::u16string& Text) {
         Hebrew |= IsHebrewPresentationForm(C);
     }
     if (Arabic) {
+        // The ligatures of several letters first: shaping knows only lam-alef among them.
+        std::u16string Letters;
+        Letters.reserve(Text.size());
+        for (char16_t C : Text) {
+            const std::u16string_view Parts =
+                C >= 0xFC00 && C <= 0xFDFF ? ArabicLigatureLetters(C) : std::u16string_view();
+            if (Parts.empty())
+                Letters.push_back(C);
+            else
+                Letters += Parts;
+        }
+        Text = std::move(Letters);
         UErrorCode Status = U_ZERO_ERROR;
         const auto N = static_cast<int32_t>(Text.size());
         // Unshaping may make each unit two (ligatures); never more.

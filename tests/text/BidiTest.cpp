@@ -51,6 +51,10 @@ TEST(Bidi, VisualLinesComeOutInReadingOrder) {
         {u"(ב) ףיעס", u"סעיף (ב)"},
         // Points written before their letter, as a word turned round holds them.
         {u"ةّيبرعلا", u"العربيّة"},
+        // Ligatures of several letters or signs (U+FC00-U+FDFF): the name of God, a
+        // shadda with dammatan on a beh.
+        {u"\uFDF2 \uFEE2\uFEB4\uFE91", u"بسم الله"},
+        {u"\uFC5E\uFE8F", u"ب\u064C\u0651"},
         // A Hebrew presentation form (shin with shin dot) becomes its letter and point.
         {u"םול\uFB2A", u"\u05E9\u05C1לום"},
         // Spaces at the ends stay where they are.
