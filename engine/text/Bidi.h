@@ -23,10 +23,12 @@ namespace Orvane {
 
 // Whether Text holds a character of a right-to-left script or presentation form (Hebrew,
 // Arabic, Syriac, Thaana, N'Ko and their neighbours, the right-to-left blocks beyond the
-// BMP) or an explicit right-to-left mark.
+// BMP). Explicit direction marks do not count.
 bool HasRightToLeft(std::u16string_view Text);
 
-// One line (no line breaks in it) as the page shows it, left to right, in logical order.
+// One line (no line breaks in it) as the page shows it, left to right, in logical order. The
+// line is read as right-to-left when it holds more right-to-left letters than left-to-right
+// ones. Never fails: should ICU refuse, the line comes back as it was.
 std::u16string ReorderLine(std::u16string Line);
 
 // The text one glyph maps to, when it is more than one character (a ligature's letters, a
