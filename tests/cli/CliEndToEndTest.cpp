@@ -294,6 +294,20 @@ TEST_F(CliWithEngine, ScannedPagesAreReadUnlessSwitchedOff) {
     }
 }
 
+TEST_F(CliWithEngine, RightToLeftLinesInReadingOrder) {
+    // Arabic (presentation forms, a ligature glyph of two letters) and Hebrew drawn left to
+    // right as they stand on the page, with numbers and Latin words between them.
+    const std::string Rtl = std::string(PDF_FIXTURES_DIR) + "/rtl/";
+    const TRun R = RunTool(Dir, {"--stdout", "-q", Rtl + "rtl-lines.pdf"});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Out, ReadBytes(Rtl + "rtl-lines.txt"));
+    // Records keep the glyphs as drawn, the ligature's letters as its font maps them.
+    const TRun Records =
+        RunTool(Dir, {"--stdout", "-q", "--records", "-p", "3", Rtl + "rtl-lines.pdf"});
+    EXPECT_TRUE(Contains(Records.Out, "\"\uFEFC\uFEDB \uFEFB \u0645\u0644\u0627\u0633\""))
+        << Records.Out;
+}
+
 // Pages extracted on several workers come out byte for byte as on one: every PDF fixture
 // (the hostile ones have suites of their own) and, when the public corpus is beside the
 // project, documents of many pages with object streams, encryption, composite fonts and a
