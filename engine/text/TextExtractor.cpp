@@ -282,8 +282,7 @@ public:
     TPDFTextInterpreter(TPDFExtractor& AExtractor, std::string_view AContent, int AOptions,
                         std::u16string& AResult)
         : FExtractor(AExtractor), FFontCol(*AExtractor.FFontCol), FContent(AContent),
-          FPlain(AOptions == 0), FRecords(AOptions == 2), FVisual(AOptions != 2),
-          FResult(AResult) {
+          FPlain(AOptions == 0), FRecords(AOptions == 2), FVisual(AOptions != 2), FResult(AResult) {
         FNoFontWidths.fill(750.0);
         FResources = AExtractor.FResourcesDict;
         FResFont = AExtractor.FResFont;
