@@ -22,6 +22,11 @@ inline constexpr int cMaxXRefSections = 4096;
 // many times before giving up.
 inline constexpr int cMaxIndirectionChain = 10;
 
+// Units of a line of plain text that may stand right of a glyph drawn leftwards (right-to-left
+// text drawn in reading order): each such glyph moves them to put itself in front, so a line
+// longer than this is broken instead. Real lines hold a few hundred units.
+inline constexpr size_t cMaxLeftwardLine = 4096;
+
 // Levels of /Kids walked in the page tree.
 inline constexpr int cMaxPageTreeDepth = 1024;
 

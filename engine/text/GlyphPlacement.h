@@ -67,6 +67,15 @@ public:
         FFresh = false;
     }
 
+    // Whether a glyph written now is judged against one before it (not the first one, not
+    // fresh); then where that one ended, its baseline's direction and its em.
+    bool HasLast() const { return FHaveLast && !FFresh; }
+    double LastX() const { return FLastX; }
+    double LastY() const { return FLastY; }
+    double LastUx() const { return FLastUx; }
+    double LastUy() const { return FLastUy; }
+    double LastEm() const { return FLastEm; }
+
     // What goes between the last written glyph and one whose origin is (X, Y) in the current
     // frame. ByTextMatrix: the text was last placed by a text matrix (Tm), which counts a
     // paragraph gap both ways; a line move (Td, T*) counts it only upwards (a new column or

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "syntax/Limits.h"
+#include "text/Bidi.h"
 #include "text/ReadingOrder.h"
 
 namespace Orvane {

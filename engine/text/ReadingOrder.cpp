@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "syntax/Limits.h"
+#include "text/Bidi.h"
 
 namespace Orvane {
 
@@ -403,11 +404,6 @@ std::u16string LineText(const std::vector<TPDFWord>& Words, const TPDFTextLine& 
         if (!Prev || W.U1 > Prev->U1) Prev = &W;
     }
     return Text;
-}
-
-std::u16string ReorderLine(std::u16string Line) {
-    // Right-to-left runs are not reordered yet: the line is written as drawn.
-    return Line;
 }
 
 std::u16string ReadingOrderText(const std::vector<TPDFWord>& Words,

@@ -34,8 +34,4 @@ std::u16string ReadingOrderText(const std::vector<TPDFWord>& Words,
 // The text of one line: its words joined, a space where the page shows a gap.
 std::u16string LineText(const std::vector<TPDFWord>& Words, const TPDFTextLine& Line);
 
-// Right-to-left text is drawn in visual order; a line is put into logical order here, once
-// per output line, before it is written.
-std::u16string ReorderLine(std::u16string Line);
-
 } // namespace Orvane

@@ -1,6 +1,7 @@
 #include "text/TextExtractor.h"
 
 #include "syntax/Limits.h"
+#include "text/Bidi.h"
 
 #include <algorithm>
 #include <array>
@@ -281,7 +282,7 @@ public:
     TPDFTextInterpreter(TPDFExtractor& AExtractor, std::string_view AContent, int AOptions,
                         std::u16string& AResult)
         : FExtractor(AExtractor), FFontCol(*AExtractor.FFontCol), FContent(AContent),
-          FPlain(AOptions == 0), FRecords(AOptions == 2), FResult(AResult) {
+          FPlain(AOptions == 0), FRecords(AOptions == 2), FVisual(AOptions != 2), FResult(AResult) {
         FNoFontWidths.fill(750.0);
         FResources = AExtractor.FResourcesDict;
         FResFont = AExtractor.FResFont;
@@ -972,6 +973,152 @@ private:
         return X >= FBox[0] && X <= FBox[2] && Y >= FBox[1] && Y <= FBox[3];
     }
 
+    // What goes between the text already there and a glyph whose origin is (X, Y) and whose
+    // end is (EX, EY): nothing, a space or line breaks, from where the previous glyph ended.
+    // With Breaks false (the records) only spaces are written; with SpaceAhead (the glyph
+    // shows a space itself) only line breaks. The text written next goes through PlaceText.
+    void Separate(double X, double Y, double EX, double EY, bool Breaks, bool SpaceAhead,
+                  std::u16string& Out) {
+        if (!FPlain) {
+            FPlace.Separate(X, Y, Breaks, SpaceAhead, FMove == TMove::Tm, Out);
+            return;
+        }
+        // A glyph whose text never came (its decoding failed) leaves nothing to place.
+        FLeftward = false;
+        if (!FPlace.HasLast() || (Breaks && EndsWithLineBreak(Out))) {
+            StartWord(X, Y, Out, true);
+            return;
+        }
+        const double Em = FPlace.LastEm();
+        const double LastX = FPlace.LastX(), LastY = FPlace.LastY();
+        const double LastUx = FPlace.LastUx(), LastUy = FPlace.LastUy();
+        if (!(Em > 0)) return;
+        const double DX = X - LastX, DY = Y - LastY;
+        const double Along = DX * LastUx + DY * LastUy;
+        const double Across = LastUx * DY - LastUy * DX;
+        const bool SameDirection = FUx * LastUx + FUy * LastUy > 0.95;
+        const bool Shifted = std::fabs(Across) > cLineShift * std::max(Em, FEm);
+        if (Shifted || !SameDirection || Along < -cBackJump * Em) {
+            if (!Breaks) {
+                if (!SpaceAhead && (Out.empty() || Out.back() != u' ')) Out.push_back(u' ');
+                return;
+            }
+            // A jump back on the same baseline to just left of the word before: right-to-left
+            // text drawn in reading order. Whether it is (the text decides) is known once the
+            // glyph's text is written, so the break waits for PlaceText.
+            // Only plain text is built leftwards: the other outputs are no lines.
+            if (FPlain && !Shifted && SameDirection) {
+                const double Left = (FWordX - EX) * LastUx + (FWordY - EY) * LastUy;
+                if (Left >= -cBackJump * Em && Out.size() - FWordStart <= cMaxLeftwardLine) {
+                    FLeftward = true;
+                    FLeftGap = Left > cWordGap * Em;
+                    FLeftX = X;
+                    FLeftY = Y;
+                    return;
+                }
+            }
+            AppendCRLF(Out);
+            const double Gap = cParagraphGap * std::max(Em, FEm);
+            // A positioning by the text matrix counts both ways, a line move only upwards
+            // (a new column or block), as the breaks were always judged.
+            if (FMove == TMove::Tm ? std::fabs(Across) >= Gap : Across >= Gap) AppendCRLF(Out);
+            StartWord(X, Y, Out, true);
+            return;
+        }
+        if (FInsert != cNoInsert && Breaks) [[unlikely]] {
+            // In a line that grew leftwards: right of all of it the line goes on at its end,
+            // else the glyph follows the one before it where that one went.
+            const double Right = X * LastUx + Y * LastUy - FLineRight;
+            if (Right >= -cBackJump * Em) {
+                FInsert = cNoInsert;
+                if (Right > cWordGap * Em && !SpaceAhead && Out.back() != u' ') Out.push_back(u' ');
+                StartWord(X, Y, Out, false);
+            } else if (Along > cWordGap * Em) {
+                if (!SpaceAhead && Out[FInsert - 1] != u' ') Out.insert(FInsert++, 1, u' ');
+                StartWord(X, Y, Out, false);
+            }
+            return;
+        }
+        if (Along > cWordGap * Em) {
+            if (!SpaceAhead && !Out.empty() && Out.back() != u' ') Out.push_back(u' ');
+            FWordX = X;
+            FWordY = Y;
+            FWordStart = Out.size();
+        }
+    }
+
+    // A word (or a line, when NewLine) begins with the glyph at (X, Y), written next. Kept for
+    // every output: only plain text reads it.
+    void StartWord(double X, double Y, const std::u16string& Out, bool NewLine) {
+        if (NewLine) FInsert = cNoInsert;
+        FWordX = X;
+        FWordY = Y;
+        FWordStart = FInsert != cNoInsert ? FInsert : Out.size();
+    }
+
+    // Puts the text written since Before where Separate placed it: at the end of the line, in
+    // front of the word it was drawn left of, or after the glyph before it in a line that
+    // grows leftwards. Plain text only.
+    [[gnu::always_inline]] void PlaceText(std::u16string& Out, size_t Before) {
+        if (FLeftward || FInsert != cNoInsert) PlaceTextLeftwards(Out, Before);
+    }
+
+    void PlaceTextLeftwards(std::u16string& Out, size_t Before) {
+        if (FLeftward) {
+            FLeftward = false;
+            const std::u16string_view Added(Out.data() + Before, Out.size() - Before);
+            const std::u16string_view Word(Out.data() + FWordStart,
+                                           std::min<size_t>(Before - FWordStart, 8));
+            if (Added.empty() || !(HasRightToLeft(Added) || HasRightToLeft(Word))) {
+                // Text of any other script drawn back there starts a line, as it always did.
+                Out.insert(Before, u"\r\n");
+                StartWord(FLeftX, FLeftY, Out, true);
+                FWordStart = Before + 2;
+                return;
+            }
+            // The line is kept as the page shows it, left to right; its right end is where
+            // the last glyph ended before it began to grow leftwards.
+            const size_t Length = Added.size();
+            // A space drawn first and then overprinted (some producers start every run with
+            // one) is not where the text to its left has to end.
+            const bool Blank = Added.find_first_not_of(u' ') == std::u16string_view::npos;
+            const size_t At = FWordStart;
+            if (FInsert == cNoInsert) {
+                FLineRight = FPlace.LastX() * FPlace.LastUx() + FPlace.LastY() * FPlace.LastUy();
+                // The glyph before was the line's first, drawn in reading order with the
+                // points that follow it: in visual order they stand in front of it.
+                BaseMarksToVisual(Out, At, Before);
+            }
+            std::rotate(Out.begin() + static_cast<std::ptrdiff_t>(At),
+                        Out.begin() + static_cast<std::ptrdiff_t>(Before), Out.end());
+            const size_t Next = At + Length;
+            if (FLeftGap && Next < Out.size() && Out[Next - 1] != u' ' && Out[Next] != u' ')
+                Out.insert(Next, 1, u' ');
+            FInsert = Next;
+            FGlyphStart = At;
+            if (!Blank) {
+                FWordX = FLeftX;
+                FWordY = FLeftY;
+            }
+            return;
+        }
+        if (FInsert != cNoInsert && Out.size() > Before) {
+            std::rotate(Out.begin() + static_cast<std::ptrdiff_t>(FInsert),
+                        Out.begin() + static_cast<std::ptrdiff_t>(Before), Out.end());
+            FGlyphStart = FInsert;
+            FInsert += Out.size() - Before;
+        }
+    }
+
+    // Out[From, To) as one letter and the points after it: turned round.
+    static void BaseMarksToVisual(std::u16string& Out, size_t From, size_t To) {
+        if (To - From < 2 || IsMarkText(std::u16string_view(Out.data() + From, 1)) ||
+            !IsMarkText(std::u16string_view(Out.data() + From + 1, To - From - 1)))
+            return;
+        std::reverse(Out.begin() + static_cast<std::ptrdiff_t>(From),
+                     Out.begin() + static_cast<std::ptrdiff_t>(To));
+    }
+
     // --- showing text ---------------------------------------------------------
 
     // Shows Bytes in the current font where the text matrix stands and moves the text
@@ -1033,11 +1180,13 @@ private:
         const bool SpaceAhead = Cache.Kind[First] == ckUnit
                                     ? Cache.Unit[First] == u' '
                                     : Cache.Texts[Cache.Unit[First]].starts_with(u' ');
-        FPlace.Separate(SX, SY, Breaks, SpaceAhead, FMove == TMove::Tm, Out);
+        const double End = Advance - Trailing;
+        const double EX = SX + End * FMA, EY = SY + End * FMB;
+        Separate(SX, SY, EX, EY, Breaks, SpaceAhead, Out);
         const size_t Before = Out.size();
         DecodeSimple(Bytes, Out);
-        const double End = Advance - Trailing;
-        if (Out.size() != Before) FPlace.SetLast(SX + End * FMA, SY + End * FMB);
+        if (FPlain) PlaceText(Out, Before);
+        if (Out.size() != Before) FPlace.SetLast(EX, EY);
         Advance1D(Advance);
         return true;
     }
@@ -1109,17 +1258,28 @@ private:
                 Text = std::u16string_view(Slot->Units.data(), Slot->Length);
             } else {
                 FGlyph.clear();
-                if (Slot)
+                if (Slot) {
                     AppendText(FFontCol.GetWideMap(Code), FGlyph);
-                else
+                    if (FVisual) GlyphTextToVisual(FGlyph);
+                } else {
                     AppendCode(Cache, static_cast<uint8_t>(Code), FGlyph);
+                }
                 Text = FGlyph;
             }
             if (Text.empty()) continue;
+            if (FPlain && FInsert != cNoInsert && IsMarkText(Text) && !EndsWithLineBreak(Out)) {
+                // A point or vowel sign drawn after its letter in a line drawn leftwards goes
+                // in front of it, as it stands in the visual order the line is kept in. The
+                // letter stays the one the next glyph is judged against.
+                Out.insert(FGlyphStart, Text);
+                FInsert += Text.size();
+                continue;
+            }
             // Placing glyphs only (no text is kept), nothing goes between them.
-            if (FPlain || FRecords)
-                FPlace.Separate(OX, OY, Breaks, Text[0] == u' ', FMove == TMove::Tm, Out);
+            if (FPlain || FRecords) Separate(OX, OY, EX, EY, Breaks, Text[0] == u' ', Out);
+            const size_t Before = Out.size();
             Out += Text;
+            if (FPlain) PlaceText(Out, Before);
             FPlace.SetLast(EX, EY);
             if (FGlyphs) PlaceGlyph(OX, OY, EX, EY, Step, Text);
         }
@@ -1134,6 +1294,7 @@ private:
         const double Width = GlyphWidth(Font, Code);
         FGlyph.clear();
         AppendText(FFontCol.GetWideMap(Code), FGlyph);
+        if (FVisual) GlyphTextToVisual(FGlyph);
         Slot.Filled = true;
         Slot.Code = Code;
         Slot.Width = Width;
@@ -1345,6 +1506,8 @@ private:
         // Asked only for the current font's cache: the collection answers for that font.
         std::u16string Text;
         AppendText(FFontCol.GetWideMap(Code), Text);
+        // Lines are assembled in visual order (see ReorderLines).
+        if (FVisual && Text.size() > 1) GlyphTextToVisual(Text);
         if (Text.size() == 1) {
             Cache.Kind[Code] = ckUnit;
             Cache.Unit[Code] = Text[0];
@@ -1415,6 +1578,9 @@ private:
     bool FEscaped = false;
     const bool FPlain;
     const bool FRecords;
+    // Plain text and the placed glyphs (reading order, layout) assemble lines left to right
+    // as the page shows them: a glyph's text of several characters goes in visual order too.
+    const bool FVisual;
     std::u16string& FResult;
 
     // The graphics and text state.
@@ -1452,6 +1618,20 @@ private:
 
     // Spaces and line breaks from where glyphs land; overprinted runs.
     TPDFGlyphPlacement FPlace;
+    // Plain text keeps every line left to right as the page shows it, also where the text is
+    // drawn right to left: the origin of the glyph that began the current word and where its
+    // text begins; where the next text goes while a line grows leftwards (cNoInsert: at the
+    // end) and how far right that line reaches along its baseline; a leftward glyph whose
+    // break waits for its text (PlaceText).
+    static constexpr size_t cNoInsert = static_cast<size_t>(-1);
+    double FWordX = 0, FWordY = 0;
+    size_t FWordStart = 0;
+    size_t FInsert = cNoInsert;
+    // Where the text of the glyph last put into such a line begins.
+    size_t FGlyphStart = 0;
+    double FLineRight = 0;
+    bool FLeftward = false, FLeftGap = false;
+    double FLeftX = 0, FLeftY = 0;
 
     // The page's visible area; glyphs placed outside it are not part of the page.
     bool FClip = false;
@@ -1577,6 +1757,9 @@ std::u16string TPDFExtractor::ExtractTextW(std::string_view S, int Options) {
     }
     Interpreter.ColorText();
     CleanUp(Result);
+    // Every line of plain text holds its glyphs left to right as they stand on the page:
+    // right-to-left text is turned into the order it is read in. Records keep what was drawn.
+    if (Options == 0) ReorderLines(Result);
     // Pages of pictures and drawings keep a small part of what was reserved; callers that
     // hold many pages' texts at once (the workers' chunks) would hold all of it.
     if (Result.capacity() - Result.size() > 4096 && Result.capacity() / 2 > Result.size())

@@ -294,6 +294,51 @@ TEST_F(CliWithEngine, ScannedPagesAreReadUnlessSwitchedOff) {
     }
 }
 
+TEST_F(CliWithEngine, RightToLeftLinesInReadingOrder) {
+    // Arabic (presentation forms, a ligature glyph of two letters) and Hebrew drawn left to
+    // right as they stand on the page, with numbers and Latin words between them.
+    const std::string Rtl = std::string(PDF_FIXTURES_DIR) + "/rtl/";
+    const TRun R = RunTool(Dir, {"--stdout", "-q", Rtl + "rtl-lines.pdf"});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Out, ReadBytes(Rtl + "rtl-lines.txt"));
+    // Records keep the glyphs as drawn, the ligature's letters as its font maps them.
+    const TRun Records =
+        RunTool(Dir, {"--stdout", "-q", "--records", "-p", "3", Rtl + "rtl-lines.pdf"});
+    EXPECT_TRUE(Contains(Records.Out, "\"\uFEFC\uFEDB \uFEFB \u0645\u0644\u0627\u0633\""))
+        << Records.Out;
+
+    // Reading order and layout build their lines from the placed glyphs, left to right as
+    // the page shows them; each line comes out in logical order as in content order. Pages
+    // of glyphs drawn left to right and of runs placed leftwards (1, 2, 3, 5); blank lines
+    // and the layout's spacing aside.
+    auto PageLines = [](const std::string& Text) {
+        std::vector<std::vector<std::string>> Pages(1);
+        size_t Start = 0;
+        while (Start < Text.size()) {
+            size_t End = Text.find_first_of("\r\n\f", Start);
+            if (End == std::string::npos) End = Text.size();
+            std::string Line = Text.substr(Start, End - Start);
+            Line.erase(0, Line.find_first_not_of(' '));
+            Line.erase(std::unique(Line.begin(), Line.end(),
+                                   [](char A, char B) { return A == ' ' && B == ' '; }),
+                       Line.end());
+            if (!Line.empty()) Pages.back().push_back(Line);
+            if (End < Text.size() && Text[End] == '\f') Pages.emplace_back();
+            Start = End + 1;
+        }
+        return Pages;
+    };
+    const auto Want = PageLines(ReadBytes(Rtl + "rtl-lines.txt"));
+    ASSERT_GE(Want.size(), 5u);
+    for (const char* Mode : {"reading", "layout"}) {
+        const TRun M = RunTool(Dir, {"--stdout", "-q", "--mode", Mode, Rtl + "rtl-lines.pdf"});
+        EXPECT_EQ(M.Status, 0) << M.Err;
+        const auto Got = PageLines(M.Out);
+        ASSERT_GE(Got.size(), 5u) << Mode;
+        for (size_t Page : {0, 1, 2, 4}) EXPECT_EQ(Got[Page], Want[Page]) << Mode << Page + 1;
+    }
+}
+
 // Pages extracted on several workers come out byte for byte as on one: every PDF fixture
 // (the hostile ones have suites of their own) and, when the public corpus is beside the
 // project, documents of many pages with object streams, encryption, composite fonts and a

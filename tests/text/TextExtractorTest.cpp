@@ -3,6 +3,8 @@
 // from PDF source text.
 #include "text/TextExtractor.h"
 
+#include "syntax/Limits.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -668,4 +670,53 @@ TEST(Extractor, LongStringOfLigatures) {
     const std::string Text = Page.Extract("BT /F1 10 Tf (A" + Codes + ") Tj ET");
     ASSERT_EQ(Text.size(), 1 + 2 * Codes.size());
     EXPECT_EQ(Text.substr(0, 5), "Afifi");
+}
+
+// Right-to-left text drawn in reading order: each glyph left of the one before (the kerns of
+// a TJ move the pen back). The line stays one line; text of other scripts drawn back like
+// that starts a new line, as it always did.
+TEST(Extractor, RightToLeftDrawnLeftwards) {
+    TTestPage Page;
+    Page.Add(15, "<< /Type /Font /Subtype /Type0 /BaseFont /OrvTestHebrew /Encoding /Identity-H "
+                 "/DescendantFonts [16 0 R] /ToUnicode 17 0 R >>");
+    // 500 for every glyph but the point qamats (U+05B8), which is drawn over a letter.
+    Page.Add(16, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /OrvTestHebrew /CIDSystemInfo "
+                 "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 "
+                 "/W [1464 [0]] >>");
+    Page.Objects[17] = Page.S.NewStreamWithDict(
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+        "2 beginbfrange\n<0020> <007E> <0020>\n<05B0> <05EA> <05B0>\nendbfrange\n"
+        "endcmap\nend\nend\n",
+        Page.S.NewDictionary());
+    auto* Fonts = PDFCast<TPDFDictionary>(Page.Resources->FindValueByKeyName("Font"));
+    Fonts->Add("Fh", Page.S.NewIndirectRef(15, 0));
+    const struct {
+        const char* Content;
+        const char16_t* Expected;
+    } Cases[] = {
+        {"BT /Fh 10 Tf 100 700 Td [<05E9> 1000 <05DC> 1000 <05D5> 1000 <05DD>] TJ ET", u"שלום"},
+        // A point drawn after its letter: after the line's first, after a later one.
+        {"BT /Fh 10 Tf 100 700 Td [<05E9> 100 <05B8> 900 <05DC> 1000 <05D5>] TJ ET", u"שָלו"},
+        {"BT /Fh 10 Tf 100 700 Td [<05E9> 1000 <05DC> 100 <05B8> 900 <05D5>] TJ ET", u"שלָו"},
+        // A word gap drawn leftwards, then a Latin letter right of the line: a right-to-left
+        // reader meets it first.
+        {"BT /Fh 10 Tf 100 700 Td [<05DB> 1000 <05DC> 1300 <05D6> 1000 <05D4>] TJ 30 0 Td "
+         "<0041> Tj ET",
+         u"A כל זה"},
+        {"BT /Fh 10 Tf 100 700 Td [<0041> 1000 <0042>] TJ ET", u"A\r\nB"},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(Page.Extract(C.Content), Narrow(C.Expected)) << C.Content;
+
+    // Each glyph drawn leftwards moves the line's text right of it; past a limit the line
+    // is broken instead.
+    auto Leftwards = [&](size_t Glyphs) {
+        std::string Content = "BT /Fh 10 Tf 100 700 Td [";
+        for (size_t I = 0; I < Glyphs; ++I) Content += "<05D0> 1000 ";
+        return Page.Extract(Content + "] TJ ET");
+    };
+    EXPECT_EQ(Leftwards(cMaxLeftwardLine + 1).find("\r\n"), std::string::npos);
+    const std::string Past = Leftwards(cMaxLeftwardLine + 2);
+    EXPECT_NE(Past.find("\r\n"), std::string::npos);
+    EXPECT_EQ(Past.find("\r\n"), Past.rfind("\r\n"));
 }
