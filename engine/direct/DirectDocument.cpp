@@ -303,7 +303,8 @@ bool IsImageHead(std::string_view Head) {
                                    Head[P] == '\t' || Head[P] == '\f' || Head[P] == 0))
             ++P;
         const std::string_view Name = Head.substr(P, 6);
-        if (Name == "/Image" && (P + 6 >= Head.size() || !std::isalnum(static_cast<unsigned char>(Head[P + 6]))))
+        if (Name == "/Image" &&
+            (P + 6 >= Head.size() || !std::isalnum(static_cast<unsigned char>(Head[P + 6]))))
             return true;
     }
     return false;

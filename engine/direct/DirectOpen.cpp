@@ -7,26 +7,16 @@
 
 namespace Orvane {
 
-namespace {
-
-TVedadIVIPageText Failure(int Code, std::string Reason) {
-    TVedadIVIPageText Result;
-    Result.Code = Code;
-    Result.Reason = std::move(Reason);
-    return Result;
-}
-
-} // namespace
-
 TVedadIVIPageText PDFOpenDirect(TBVDStream& Stream, const std::vector<std::string>& Passwords,
                                 TVedadIVIOpenFile& File) {
     File.Info.reset();
     File.Reader = std::make_unique<TVedadIVIReader>(&Stream);
     File.PasswordIndex = -1;
     TVedadIVIReader& Reader = *File.Reader;
-    if (Reader.ErrorCode() == ecBadHeader) return Failure(ptNoDirectAccess, "not a PDF file");
+    if (Reader.ErrorCode() == ecBadHeader)
+        return PDFPageFailure(ptNoDirectAccess, "not a PDF file");
     if (Reader.ErrorCode() != ecNone)
-        return Failure(ptNoDirectAccess, "cross-reference data or trailer unreadable");
+        return PDFPageFailure(ptNoDirectAccess, "cross-reference data or trailer unreadable");
 
     File.Info = std::make_unique<TVedadIVIInfo>(&Reader, std::string(), false);
     return PDFSetPassword(File, Passwords);
@@ -45,16 +35,16 @@ TVedadIVIPageText PDFSetPassword(TVedadIVIOpenFile& File,
             if (Info.CheckPassword(Candidates[I])) File.PasswordIndex = static_cast<int>(I);
         if (File.PasswordIndex >= 0) break;
         // R stays 0 for every dictionary the handler does not support.
-        return Failure(ptPassword,
-                       Info.Encryption().R == 0 ? "unsupported encryption" : "password refused");
+        return PDFPageFailure(ptPassword, Info.Encryption().R == 0 ? "unsupported encryption"
+                                                                   : "password refused");
     }
-    case spUnknownEncryption: return Failure(ptPassword, "unsupported encryption");
+    case spUnknownEncryption: return PDFPageFailure(ptPassword, "unsupported encryption");
     case spDecrypted: File.PasswordIndex = 0; break;
     }
     Info.SetPassword(Candidates[static_cast<size_t>(File.PasswordIndex)]);
     Info.GetBasic();
     // Without a catalog that leads to a page-tree root there is no page to read.
-    if (!Info.RootDict() || !Info.PagesDict()) return Failure(ptUnreadable, "no page tree");
+    if (!Info.RootDict() || !Info.PagesDict()) return PDFPageFailure(ptUnreadable, "no page tree");
     return {};
 }
 

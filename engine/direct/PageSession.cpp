@@ -14,17 +14,6 @@
 
 namespace Orvane {
 
-namespace {
-
-TVedadIVIPageText Failure(int Code, std::string Reason) {
-    TVedadIVIPageText Result;
-    Result.Code = Code;
-    Result.Reason = std::move(Reason);
-    return Result;
-}
-
-} // namespace
-
 TVedadIVIPageSession::TVedadIVIPageSession() = default;
 
 TVedadIVIPageSession::~TVedadIVIPageSession() {
@@ -71,11 +60,11 @@ TVedadIVIPageText TVedadIVIPageSession::Establish() {
     try {
         Result = EstablishWith(FPasswords);
     } catch (const std::bad_alloc&) {
-        Result = Failure(ptUnreadable, "out of memory");
+        Result = PDFPageFailure(ptUnreadable, "out of memory");
     } catch (const std::exception& E) {
-        Result = Failure(ptUnreadable, E.what());
+        Result = PDFPageFailure(ptUnreadable, E.what());
     } catch (...) {
-        Result = Failure(ptUnreadable, "unexpected error");
+        Result = PDFPageFailure(ptUnreadable, "unexpected error");
     }
     FOpenFailure = Result;
     // A refused password or a broken structure stays so; an error while opening (the file
@@ -109,7 +98,7 @@ TVedadIVIPageText TVedadIVIPageSession::PageText(int Page, int Options,
 
 TVedadIVIPageText TVedadIVIPageSession::ReadPage(int Page, int Options,
                                                  const TBVDExtractionOptions* ExtractOptions) {
-    if (!FActive) return Failure(ptUnreadable, "no file open");
+    if (!FActive) return PDFPageFailure(ptUnreadable, "no file open");
     if (FStale) {
         TVedadIVIPageText Opened = Establish();
         if (Opened.Code != ptOkay) return Opened;
@@ -128,19 +117,19 @@ TVedadIVIPageText TVedadIVIPageSession::ReadPage(int Page, int Options,
         if (FReader->Repaired() && Result.Text.empty()) {
             const std::string Lost =
                 PDFDamagedPageReason(*FReader, PageRef, Page, FInfo->PageCount());
-            if (!Lost.empty()) return Failure(ptUnreadable, Lost);
+            if (!Lost.empty()) return PDFPageFailure(ptUnreadable, Lost);
         }
         if (!PageRef) Result.Reason = "page not found";
         return Result;
     } catch (const std::bad_alloc&) {
         FStale = true;
-        return Failure(ptUnreadable, "out of memory");
+        return PDFPageFailure(ptUnreadable, "out of memory");
     } catch (const std::exception& E) {
         FStale = true;
-        return Failure(ptUnreadable, E.what());
+        return PDFPageFailure(ptUnreadable, E.what());
     } catch (...) {
         FStale = true;
-        return Failure(ptUnreadable, "unexpected error");
+        return PDFPageFailure(ptUnreadable, "unexpected error");
     }
 }
 

@@ -16,13 +16,6 @@ namespace Orvane {
 
 namespace {
 
-TVedadIVIPageText Failure(int Code, std::string Reason) {
-    TVedadIVIPageText Result;
-    Result.Code = Code;
-    Result.Reason = std::move(Reason);
-    return Result;
-}
-
 TVedadIVIPageText ExtractFromStream(TBVDStream& Stream, const std::vector<std::string>& Passwords,
                                     int Page, int Options,
                                     const TBVDExtractionOptions* ExtractOptions) {
@@ -44,7 +37,7 @@ TVedadIVIPageText ExtractFromStream(TBVDStream& Stream, const std::vector<std::s
     if (Reader.Repaired() && Result.Text.empty()) {
         const std::string Lost = PDFDamagedPageReason(Reader, PageRef, Page, Info.PageCount());
         if (!Lost.empty()) {
-            TVedadIVIPageText Failed = Failure(ptUnreadable, Lost);
+            TVedadIVIPageText Failed = PDFPageFailure(ptUnreadable, Lost);
             Failed.Repaired = true;
             return Failed;
         }
@@ -55,6 +48,13 @@ TVedadIVIPageText ExtractFromStream(TBVDStream& Stream, const std::vector<std::s
 }
 
 } // namespace
+
+TVedadIVIPageText PDFPageFailure(int Code, std::string Reason) {
+    TVedadIVIPageText Result;
+    Result.Code = Code;
+    Result.Reason = std::move(Reason);
+    return Result;
+}
 
 std::string PDFDamagedPageReason(TVedadIVIReader& Reader, TPDFIndRef* PageRef, int Page,
                                  int PageCount) {
@@ -106,11 +106,11 @@ TVedadIVIPageText ExtractDirectPageText(TBVDStream& Stream,
     try {
         return ExtractFromStream(Stream, Passwords, Page, Options, ExtractOptions);
     } catch (const std::bad_alloc&) {
-        return Failure(ptUnreadable, "out of memory");
+        return PDFPageFailure(ptUnreadable, "out of memory");
     } catch (const std::exception& E) {
-        return Failure(ptUnreadable, E.what());
+        return PDFPageFailure(ptUnreadable, E.what());
     } catch (...) {
-        return Failure(ptUnreadable, "unexpected error");
+        return PDFPageFailure(ptUnreadable, "unexpected error");
     }
 }
 
@@ -129,9 +129,9 @@ TVedadIVIPageText ExtractDirectPageText(const std::u16string& FileName,
     try {
         Stream = std::make_unique<TBrevadocWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
     } catch (const std::exception& E) {
-        return Failure(ptUnreadable, E.what());
+        return PDFPageFailure(ptUnreadable, E.what());
     } catch (...) {
-        return Failure(ptUnreadable, "cannot open the file");
+        return PDFPageFailure(ptUnreadable, "cannot open the file");
     }
     return ExtractDirectPageText(*Stream, Passwords, Page, Options, ExtractOptions);
 }

@@ -37,6 +37,9 @@ struct TVedadIVIPageText {
     bool Repaired = false;
 };
 
+// A result that failed with Code (a TVedadIVIPageTextCode) for Reason, without text.
+TVedadIVIPageText PDFPageFailure(int Code, std::string Reason);
+
 // For a rebuilt (damaged) file: why page Page, whose text came out empty, is lost in the damage
 // (its dictionary or a content stream is missing or cut short), or empty when it is simply a
 // page without text. PageRef nullptr: the page tree did not lead to it, though the file says it

@@ -22,39 +22,6 @@ void Wipe(std::u16string& S) {
     S.clear();
 }
 
-// The bytes of a document loaded from a stream, read in place by the reader.
-class TPDFSourceStream final : public TBVDStream {
-public:
-    explicit TPDFSourceStream(std::string_view AData) : FData(AData) {}
-
-    int64_t Read(void* ABuffer, int64_t ACount) override {
-        const auto Size = static_cast<int64_t>(FData.size());
-        if (ACount <= 0 || FPosition >= Size) return 0;
-        const int64_t Got = std::min(ACount, Size - FPosition);
-        std::memcpy(ABuffer, FData.data() + FPosition, static_cast<size_t>(Got));
-        FPosition += Got;
-        return Got;
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override {
-        const auto Size = static_cast<int64_t>(FData.size());
-        const int64_t Base = AOrigin == soBeginning ? 0 : AOrigin == soCurrent ? FPosition : Size;
-        if (AOffset > 0 && Base > std::numeric_limits<int64_t>::max() - AOffset) return -1;
-        const int64_t P = Base + AOffset;
-        if (P < 0) return -1;
-        FPosition = P;
-        return P;
-    }
-    void SetSize(int64_t) override {
-        throw EStreamError("the document's source cannot be resized");
-    }
-    int64_t Size() override { return static_cast<int64_t>(FData.size()); }
-
-private:
-    std::string_view FData;
-    int64_t FPosition = 0;
-};
-
 // Count bytes of Stream from Pos on (fewer at its end).
 std::string ReadBytes(TBVDStream& Stream, int64_t Pos, int64_t Count) {
     std::string Out;
@@ -195,16 +162,15 @@ TBVDLoadResult TPDFDocument::LoadFromStream(TBVDStream& InStream, const std::u16
         ResetDocument();
         const int64_t Size = std::max<int64_t>(0, InStream.Size());
         FSourceFileSize = static_cast<uint32_t>(Size);
-        FSource.resize(static_cast<size_t>(Size));
+        std::string Bytes(static_cast<size_t>(Size), '\0');
         int64_t Got = 0;
         while (Got < Size) {
-            const int64_t R = InStream.Read(FSource.data() + Got, Size - Got);
+            const int64_t R = InStream.Read(Bytes.data() + Got, Size - Got);
             if (R <= 0) break;
             Got += R;
         }
-        FSource.resize(static_cast<size_t>(Got));
-        FSourceWhole = true;
-        FFile = std::make_unique<TPDFSourceStream>(FSource);
+        Bytes.resize(static_cast<size_t>(Got));
+        FFile = std::make_unique<TBVDMemoryStream>(std::move(Bytes));
         return Open(Password);
     } catch (...) {
         ResetDocument();
@@ -277,22 +243,16 @@ void TPDFDocument::ResetDocument() {
     FFile.reset();
     FSource.clear();
     FSource.shrink_to_fit();
-    FDocumentBytes.clear();
-    FSourceWhole = false;
+    FSourceRead = false;
 }
 
 const std::string& TPDFDocument::Source() {
-    if (!FSourceWhole && FFile) {
-        FSource = ReadBytes(*FFile, 0, FFile->Size());
-        FSourceWhole = true;
-    }
-    // The document starts at its header; whatever comes before it is not part of it. FSource
-    // may be read in place by the reader: the document's bytes are a copy, not a cut.
-    // (The reader counts the header position from 1.)
-    const int32_t Header = FOpen.Reader ? FOpen.Reader->HeaderPosition() - 1 : 0;
-    if (Header > 0 && static_cast<size_t>(Header) <= FSource.size()) {
-        if (FDocumentBytes.empty()) FDocumentBytes.assign(FSource, static_cast<size_t>(Header));
-        return FDocumentBytes;
+    if (!FSourceRead && FFile) {
+        // The document starts at its header; whatever comes before it is not part of it.
+        // (The reader counts the header position from 1.)
+        const int64_t Header = FOpen.Reader ? std::max(FOpen.Reader->HeaderPosition() - 1, 0) : 0;
+        FSource = ReadBytes(*FFile, Header, FFile->Size() - Header);
+        FSourceRead = true;
     }
     return FSource;
 }
@@ -442,30 +402,25 @@ void TPDFDocument::ExtractEncryption() {
     }
 }
 
-bool TPDFDocument::CheckUserPassword(const std::u16string& Password) {
+bool TPDFDocument::CheckPasswordForms(const std::u16string& Password, bool AsOwner) {
     if (!Encryption().DictionaryPresent) return Password.empty();
     if (!FOpen.Info || FEncryption.R == 0) return false;
     TVedadIVICrypt& Crypt = *FOpen.Info->Crypt();
     std::vector<std::string> Forms = PDFPasswordForms(Password);
     bool Accepted = false;
     for (std::string& F : Forms) {
-        Accepted = Accepted || Crypt.IsUserPassword(F);
+        Accepted = Accepted || (AsOwner ? Crypt.IsOwnerPassword(F) : Crypt.IsUserPassword(F));
         PDFWipe(F);
     }
     return Accepted;
 }
 
+bool TPDFDocument::CheckUserPassword(const std::u16string& Password) {
+    return CheckPasswordForms(Password, false);
+}
+
 bool TPDFDocument::CheckOwnerPassword(const std::u16string& Password) {
-    if (!Encryption().DictionaryPresent) return Password.empty();
-    if (!FOpen.Info || FEncryption.R == 0) return false;
-    TVedadIVICrypt& Crypt = *FOpen.Info->Crypt();
-    std::vector<std::string> Forms = PDFPasswordForms(Password);
-    bool Accepted = false;
-    for (std::string& F : Forms) {
-        Accepted = Accepted || Crypt.IsOwnerPassword(F);
-        PDFWipe(F);
-    }
-    return Accepted;
+    return CheckPasswordForms(Password, true);
 }
 
 bool TPDFDocument::CanDecrypt() {

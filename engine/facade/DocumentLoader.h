@@ -197,7 +197,7 @@ public:
 private:
     friend class TPDFIndObj;
 
-    // Opens the reader on FInput; the document is left empty unless it loaded.
+    // Opens the reader on FFile; the document is left empty unless it loaded.
     TBVDLoadResult Open(const std::u16string& Password);
     // The reader's trailer copied into the document's structure, completed from older
     // trailers with the catalog, encryption dictionary, information dictionary and identifier
@@ -207,20 +207,20 @@ private:
     void SortIndObjIndex();
     void ExtractEncryption();
     void TakePassword(const std::u16string& Password);
+    // Whether the handler takes any byte form of Password, as owner or as user password.
+    bool CheckPasswordForms(const std::u16string& Password, bool AsOwner);
     void ResetDocument();
     void DetectLinearization();
     void DecryptIndObj(TPDFIndObj* IndObj);
 
     std::u16string FSourceFileName;
     std::string FLoadFailure;
-    // The bytes the reader reads: the open file, or FSource for a document loaded from a
-    // stream (FInput reading it in place).
+    // The bytes the reader reads: the open file, or the bytes of a document loaded from a
+    // stream.
     std::unique_ptr<TBVDStream> FFile;
-    std::unique_ptr<TBVDStream> FInput;
+    // The document's bytes from its header on, read when first asked for.
     std::string FSource;
-    bool FSourceWhole = false;
-    // FSource from the header on, where junk precedes it.
-    std::string FDocumentBytes;
+    bool FSourceRead = false;
     uint32_t FSourceFileSize = 0;
     std::string FVersion;
     TPDFStructure FStructure;

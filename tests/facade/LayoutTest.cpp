@@ -2,10 +2,9 @@
 // grid a reader expects in the text file beside it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "common/ExpectedText.h"
 #include "facade/AppLibrary.h"
 #include "text/ExtractionOptions.h"
 
@@ -20,14 +19,7 @@ std::u16string Widen(const std::string& S) {
 }
 
 std::u16string Expected(const std::string& Name) {
-    std::ifstream In(cDir + Name + ".txt", std::ios::binary);
-    const std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-    std::u16string Out;
-    for (char C : Text) {
-        if (C == '\n') Out += u'\r';
-        Out += static_cast<char16_t>(static_cast<unsigned char>(C));
-    }
-    return Out;
+    return ExpectedPageText(cDir + Name + ".txt");
 }
 
 std::u16string Page(const std::string& File, int Mode, int Options = 0) {

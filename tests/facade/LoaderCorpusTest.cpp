@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/CorpusManifest.h"
 #include "facade/DocumentLoader.h"
 #include "syntax/ListsAndStreams.h"
 
@@ -16,35 +15,7 @@ using namespace Orvane;
 
 namespace {
 
-struct TCorpusRow {
-    std::string Id;
-    std::string Pages;
-    std::string Encryption;
-    std::string UserPassword;
-    std::string OwnerPassword;
-    std::string Features;
-};
-
-std::string CorpusDir() {
-    return std::string(PDF_SHARED_DIR) + "/corpus";
-}
-
-std::vector<TCorpusRow> ReadManifest() {
-    std::vector<TCorpusRow> Rows;
-    std::ifstream In(CorpusDir() + "/manifest.tsv");
-    std::string Line;
-    std::getline(In, Line); // column names
-    while (std::getline(In, Line)) {
-        std::vector<std::string> F;
-        std::stringstream SS(Line);
-        std::string Field;
-        while (std::getline(SS, Field, '\t')) F.push_back(Field);
-        while (F.size() < 12) F.emplace_back();
-        if (F[11] == "yes") continue; // bench_only
-        Rows.push_back({F[0], F[5], F[6], F[7], F[8], F[9]});
-    }
-    return Rows;
-}
+using TCorpusRow = CorpusManifest::TRow;
 
 bool Has(const std::string& List, const std::string& Tag) {
     return ("," + List + ",").find("," + Tag + ",") != std::string::npos;
@@ -54,7 +25,7 @@ class LoaderCorpus : public testing::TestWithParam<TCorpusRow> {};
 
 TEST_P(LoaderCorpus, AnswersLikePdfinfo) {
     const TCorpusRow& Row = GetParam();
-    const std::string Path = CorpusDir() + "/files/" + Row.Id + ".pdf";
+    const std::string Path = Row.Path();
     if (!std::filesystem::exists(Path)) GTEST_SKIP() << "corpus not present";
     const std::u16string File = UTF8ToUTF16(Path);
 
@@ -92,10 +63,6 @@ TEST_P(LoaderCorpus, AnswersLikePdfinfo) {
     }
 }
 
-void PrintTo(const TCorpusRow& Row, std::ostream* Out) {
-    *Out << Row.Id;
-}
-
 std::string RowName(const testing::TestParamInfo<TCorpusRow>& Info) {
     std::string N = Info.param.Id;
     for (char& C : N)
@@ -104,7 +71,7 @@ std::string RowName(const testing::TestParamInfo<TCorpusRow>& Info) {
 }
 
 std::vector<TCorpusRow> Rows() {
-    std::vector<TCorpusRow> R = ReadManifest();
+    std::vector<TCorpusRow> R = CorpusManifest::Rows();
     // Keeps the suite valid where the corpus is absent.
     if (R.empty()) R.push_back({"absent", "?", "none", "", "", ""});
     return R;

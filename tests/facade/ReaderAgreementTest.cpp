@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/CorpusManifest.h"
 #include "direct/DirectOpen.h"
 #include "direct/PageText.h"
 #include "facade/DocumentLoader.h"
@@ -80,19 +80,10 @@ std::vector<TFile> Files() {
     for (const auto& E : fs::recursive_directory_iterator(PDF_FIXTURES_DIR))
         if (E.is_regular_file() && E.path().extension() == ".pdf")
             Out.push_back({E.path().string(), ""});
-    const std::string Corpus = std::string(PDF_SHARED_DIR) + "/corpus";
-    std::ifstream In(Corpus + "/manifest.tsv");
-    std::string Line;
-    std::getline(In, Line); // column names
-    while (std::getline(In, Line)) {
-        std::vector<std::string> Col;
-        std::stringstream SS(Line);
-        std::string Field;
-        while (std::getline(SS, Field, '\t')) Col.push_back(Field);
-        while (Col.size() < 12) Col.emplace_back();
-        if (Col[11] == "yes") continue; // bench_only: left to the benchmarks
-        std::string Password = Col[7] != "?" ? Col[7] : Col[8] != "?" ? Col[8] : "";
-        Out.push_back({Corpus + "/files/" + Col[0] + ".pdf", Password});
+    for (const CorpusManifest::TRow& Row : CorpusManifest::Rows()) {
+        const std::string& U = Row.UserPassword;
+        const std::string& O = Row.OwnerPassword;
+        Out.push_back({Row.Path(), U != "?" ? U : O != "?" ? O : ""});
     }
     return Out;
 }

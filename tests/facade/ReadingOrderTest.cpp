@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ExpectedText.h"
 #include "facade/AppLibrary.h"
 #include "text/ExtractionOptions.h"
 
@@ -20,16 +21,8 @@ std::u16string Widen(const std::string& S) {
     return std::u16string(S.begin(), S.end());
 }
 
-// The expected text with the page's CR LF line ends.
 std::u16string Expected(const std::string& Name) {
-    std::ifstream In(cDir + Name + ".txt", std::ios::binary);
-    const std::string Text{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-    std::u16string Out;
-    for (char C : Text) {
-        if (C == '\n') Out += u'\r';
-        Out += static_cast<char16_t>(static_cast<unsigned char>(C));
-    }
-    return Out;
+    return ExpectedPageText(cDir + Name + ".txt");
 }
 
 // The non-empty lines of a text, to compare orders whatever the spacing.

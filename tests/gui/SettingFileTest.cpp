@@ -145,16 +145,20 @@ TEST(SettingFile, ReadingRules) {
     }
 }
 
+// A file written for output folder "/o" and format 3, around the elements the switches add.
+constexpr char cSevenLineHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                  "<profile>\r\n"
+                                  "\t<Setting>\r\n"
+                                  "\t\t<OutputFolder>/o</OutputFolder>\r\n"
+                                  "\t\t<OutFormat>3</OutFormat>\r\n";
+constexpr char cSevenLineTail[] = "\t</Setting>\r\n"
+                                  "</profile>\r\n";
+
 TEST(SettingFile, ReadFormsIsAddedWhenSwitchedOffAndKeptOnceThere) {
     TScratchDir Dir;
     const auto File = Dir.Path() / "Setting.xml";
-    const std::string Head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                             "<profile>\r\n"
-                             "\t<Setting>\r\n"
-                             "\t\t<OutputFolder>/o</OutputFolder>\r\n"
-                             "\t\t<OutFormat>3</OutFormat>\r\n";
-    const std::string Tail = "\t</Setting>\r\n"
-                             "</profile>\r\n";
+    const std::string Head = cSevenLineHead;
+    const std::string Tail = cSevenLineTail;
     // Left at the default, a new file has the seven lines it always had.
     ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, true));
     EXPECT_EQ(ReadBytes(File), Head + Tail);
@@ -189,13 +193,8 @@ TEST(SettingFile, ReadFormsIsAddedWhenSwitchedOffAndKeptOnceThere) {
 TEST(SettingFile, TextOrderIsAddedOnceChangedAndReadBack) {
     TScratchDir Dir;
     const auto File = Dir.Path() / "Setting.xml";
-    const std::string Head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                             "<profile>\r\n"
-                             "\t<Setting>\r\n"
-                             "\t\t<OutputFolder>/o</OutputFolder>\r\n"
-                             "\t\t<OutFormat>3</OutFormat>\r\n";
-    const std::string Tail = "\t</Setting>\r\n"
-                             "</profile>\r\n";
+    const std::string Head = cSevenLineHead;
+    const std::string Tail = cSevenLineTail;
     // Content order, the default, leaves the file as it always was.
     ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, true, 0));
     EXPECT_EQ(ReadBytes(File), Head + Tail);
@@ -224,13 +223,8 @@ TEST(SettingFile, TextOrderIsAddedOnceChangedAndReadBack) {
 TEST(SettingFile, RecogniseScansFollowsTheSameRule) {
     TScratchDir Dir;
     const auto File = Dir.Path() / "Setting.xml";
-    const std::string Head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                             "<profile>\r\n"
-                             "\t<Setting>\r\n"
-                             "\t\t<OutputFolder>/o</OutputFolder>\r\n"
-                             "\t\t<OutFormat>3</OutFormat>\r\n";
-    const std::string Tail = "\t</Setting>\r\n"
-                             "</profile>\r\n";
+    const std::string Head = cSevenLineHead;
+    const std::string Tail = cSevenLineTail;
     ASSERT_TRUE(WriteSettingFile(Q(File), QStringLiteral("/o"), 3, true, true));
     EXPECT_EQ(ReadBytes(File), Head + Tail);
     EXPECT_TRUE(ReadSettingFile(Q(File)).RecogniseScans);
