@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -21,6 +22,15 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& Message) {
     throw EPDFError(TPDFErrorCode::ecGeneral, Message);
+}
+
+// Tesseract spreads parts of its networks over OpenMP threads. Pages are read one per
+// worker and the workers already fill the processors: the engine's own threads only
+// contend with them, and spinning while they wait for each other they cost four times the
+// time of one thread on two processors. The setting belongs to the calling thread, so it
+// is made by the thread that reads the page, before each page.
+void KeepToCallingThread() {
+    omp_set_max_active_levels(0);
 }
 
 std::u16string FromUTF8(const char* S) {
@@ -237,6 +247,7 @@ std::string TPDFPageRecognizer::ChooseLanguages(::Pix* Image, int Dpi, bool& Upr
 TPDFOCRPage TPDFPageRecognizer::Recognize(const TPDFPageCanvas& Canvas) {
     TPDFOCRPage Page;
     if (Canvas.Width <= 0 || Canvas.Height <= 0) return Page;
+    KeepToCallingThread();
     TPix Pix = ToPix(Canvas);
     const double Skew = FindSkew(Pix.get());
     if (Skew != 0) {
