@@ -258,10 +258,10 @@ void TVedadIVIReader::IndexRebuiltObjectStreams() {
     for (const int32_t Stm : FRebuiltObjectStreams) {
         // Loads the stream and its header of pairs; no object has number -1.
         GetObjectSourceFromStream(Stm, -1, 0);
-        const auto Slot = static_cast<size_t>(
-            std::find(FObjectStreamNumbers.begin(), FObjectStreamNumbers.end(), Stm) -
-            FObjectStreamNumbers.begin());
-        if (Slot == FObjectStreamNumbers.size() || !FObjectStreamIndexes[Slot].Valid) continue;
+        const auto Found = FObjectStreamSlots.find(Stm);
+        if (Found == FObjectStreamSlots.end()) continue;
+        const size_t Slot = Found->second;
+        if (!FObjectStreamIndexes[Slot].Valid) continue;
         const std::vector<int64_t>& Pairs = FObjectStreamIndexes[Slot].Pairs;
         for (size_t K = 0; K + 1 < Pairs.size(); K += 2) {
             const int64_t O = Pairs[K];
@@ -400,15 +400,15 @@ std::string TVedadIVIReader::GetObjectHead(int ObjectNumber, int64_t MaxBytes) {
 }
 
 std::string TVedadIVIReader::GetObjectSourceFromStream(int StreamObjectNum, int ObjNum, int Index) {
-    size_t Slot = static_cast<size_t>(
-        std::find(FObjectStreamNumbers.begin(), FObjectStreamNumbers.end(), StreamObjectNum) -
-        FObjectStreamNumbers.begin());
+    const auto Found = FObjectStreamSlots.find(StreamObjectNum);
+    size_t Slot = Found == FObjectStreamSlots.end() ? FObjectStreamNumbers.size() : Found->second;
     if (Slot == FObjectStreamNumbers.size()) {
         auto* Stm = PDFCast<TPDFStream>(GetObject(StreamObjectNum, nullptr));
         if (!Stm) return {};
         // Recorded before it is changed, so the stream is never decrypted twice.
         FObjectStreams.push_back(Stm);
         FObjectStreamNumbers.push_back(StreamObjectNum);
+        FObjectStreamSlots.emplace(StreamObjectNum, FObjectStreamNumbers.size() - 1);
         FObjectStreamIndexes.emplace_back();
         // Fetching the stream may have loaded others (its Length can lie in one).
         Slot = FObjectStreams.size() - 1;

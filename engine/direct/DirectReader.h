@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "direct/XRefReader.h"
@@ -157,6 +158,9 @@ private:
     TVedadIVIErrorCode FErrorCode = ecNone;
     std::vector<TPDFStream*> FObjectStreams;
     std::vector<int32_t> FObjectStreamNumbers;
+    // Slot of each object stream in the three lists above: a book has hundreds of them,
+    // and every object read from one is looked up here.
+    std::unordered_map<int32_t, size_t> FObjectStreamSlots;
     std::vector<TObjectStreamIndex> FObjectStreamIndexes;
     int64_t FLastXRefPos = 0;
     TVedadIVINotifyEvent FOnIDChange;

@@ -632,11 +632,11 @@ private:
         auto It = FFormContents.find(Ref->ObjNum);
         if (It == FFormContents.end())
             It = FFormContents.emplace(Ref->ObjNum, FExtractor.FOnStreamContent(Stream, Ref)).first;
-        const std::string& Content = It->second;
-        // Drawings (map tiles, plots) are forms of nothing but paths: a form that shows no
-        // text and draws no other XObject cannot add to the page's text, and is not run.
-        if (!MayShowText(Content)) return;
-        FFormBudget -= std::max<int64_t>(cMinFormCost, static_cast<int64_t>(Content.size()));
+        std::string_view Content = UpToLastShow(It->second);
+        if (Content.empty()) return;
+        // Records carry the colour last set, and a form's colour outlives it: they read all.
+        if (FRecords) Content = It->second;
+        FFormBudget -= std::max<int64_t>(cMinFormCost, static_cast<int64_t>(It->second.size()));
         if (FFormBudget < 0) return;
         TMatrix Matrix;
         if (Placement) {
@@ -650,20 +650,27 @@ private:
         RunForm(Content, Matrix, Resources, Ref->ObjNum);
     }
 
-    // Whether content holds an operator that shows text (Tj TJ ' ") or draws an XObject (Do),
-    // as bytes anywhere (inside strings and image data too: a false yes only costs the run).
-    static bool MayShowText(std::string_view Content) {
-        const char* P = Content.data();
-        const char* const End = P + Content.size();
-        while (P < End) {
-            const char C = *P++;
-            if (C == '\'' || C == '"') return true;
-            if (P < End && ((C == 'T' && (*P == 'j' || *P == 'J')) || (C == 'D' && *P == 'o')))
-                return true;
+public:
+    // The content up to the end of its last operator that can add text: one that shows text
+    // (Tj TJ ' "), starts a line (T* writes its line break at once) or draws an XObject (Do). Nothing after it can add to the text (a form ends
+    // with its state put back, a page's annotations start from a fresh one), so the drawing
+    // that so often follows the words (a plot under its labels, the figures of a page) is
+    // not read. Looked for as bytes anywhere, inside strings and image data too: a false
+    // find only costs reading further. Empty for content that shows nothing, such as a
+    // drawing that is a form of its own.
+    static std::string_view UpToLastShow(std::string_view Content) {
+        const char* const P = Content.data();
+        for (size_t I = Content.size(); I-- > 0;) {
+            const char C = P[I];
+            if (C == '\'' || C == '"' ||
+                (I > 0 && (((C == 'j' || C == 'J' || C == '*') && P[I - 1] == 'T') ||
+                           (C == 'o' && P[I - 1] == 'D'))))
+                return Content.substr(0, I + 1);
         }
-        return false;
+        return Content.substr(0, 0);
     }
 
+private:
     void RunForm(std::string_view Content, const TMatrix& Matrix, TPDFDictionary* Resources,
                  int ObjNum) {
         SaveState();
@@ -1466,26 +1473,27 @@ private:
     void DecodeSimple(std::string_view Bytes, std::u16string& Out) {
         TCharCache& Cache = CacheFor(FFontCol.FoundFontData());
         const size_t End = Bytes.size();
-        if (End <= 16) {
-            // Short pieces, as notation and kerned text show them: appending
-            // costs less than making room first.
-            for (char B : Bytes) AppendCode(Cache, static_cast<uint8_t>(B), Out);
-            return;
-        }
-        // Written straight into the text while every code shows one unit; from the first
-        // code that does not, appended (making room for each such code in place would move
-        // the rest of the room every time: quadratic in a string of ligatures).
-        size_t W = Out.size();
-        Out.resize(W + End);
-        char16_t* P = Out.data();
-        size_t I = 0;
-        for (; I < End; ++I) {
+        // Codes of one unit each are gathered and appended a block at a time (most pieces,
+        // kerned text cut into a few letters, are one block): one call on the text per
+        // block, not one per unit. A code of longer text is appended on its own.
+        constexpr size_t cBlock = 64;
+        char16_t Block[cBlock];
+        size_t Held = 0;
+        for (size_t I = 0; I < End; ++I) {
             const auto Code = static_cast<uint8_t>(Bytes[I]);
-            if (Cache.Kind[Code] != ckUnit) break;
-            P[W++] = Cache.Unit[Code];
+            if (Cache.Kind[Code] == ckUnit) [[likely]] {
+                Block[Held++] = Cache.Unit[Code];
+                if (Held == cBlock) {
+                    Out.append(Block, Held);
+                    Held = 0;
+                }
+                continue;
+            }
+            if (Held) Out.append(Block, Held);
+            Held = 0;
+            AppendCode(Cache, Code, Out);
         }
-        Out.resize(W);
-        for (; I < End; ++I) AppendCode(Cache, static_cast<uint8_t>(Bytes[I]), Out);
+        if (Held) Out.append(Block, Held);
     }
 
     TCharCache& CacheFor(const TPDFFontCollectionData* Data) {
@@ -1747,7 +1755,10 @@ std::u16string TPDFExtractor::ExtractTextW(std::string_view S, int Options) {
         ~TPageFonts() { FontCol.SetPageFonts(nullptr); }
     } PageFonts{*FFontCol};
     FFontCol->SetPageFonts(FResFont);
-    TPDFTextInterpreter Interpreter(*this, S, Options, Result);
+    // Records carry the colour last set, which the extraction's end reports too: they read
+    // the whole content.
+    TPDFTextInterpreter Interpreter(*this, Options == 2 ? S : TPDFTextInterpreter::UpToLastShow(S),
+                                    Options, Result);
     try {
         Interpreter.Run();
         Interpreter.DrawAnnotations(FPage);
