@@ -1236,6 +1236,13 @@ private:
         }
         const bool Over = FPlace.IsOverprint(Font, Bytes, SX, SY, FirstWidth);
         if (!Over) FPlace.MarkRun(Font, Bytes, SX, SY, FContent);
+        bool FirstSeparated = false;
+        if (Composite && !OneByteCodes && FPlain && !FGlyphs && !FVertical && !Over &&
+            FInsert == cNoInsert && FCodes.size() > 1) {
+            const TWholeRun Whole = ShowWholeRun(Cache, Font, SX, SY, Breaks, Out);
+            if (Whole == TWholeRun::Done) return true;
+            FirstSeparated = Whole == TWholeRun::FirstSeparated;
+        }
         double Pos = 0;
         for (uint32_t Code : FCodes) {
             const TCodeSlot* Slot = Composite ? &CodeSlot(Cache, Font, Code) : nullptr;
@@ -1283,7 +1290,10 @@ private:
                 continue;
             }
             // Placing glyphs only (no text is kept), nothing goes between them.
-            if (FPlain || FRecords) Separate(OX, OY, EX, EY, Breaks, Text[0] == u' ', Out);
+            if (FirstSeparated)
+                FirstSeparated = false;
+            else if (FPlain || FRecords)
+                Separate(OX, OY, EX, EY, Breaks, Text[0] == u' ', Out);
             const size_t Before = Out.size();
             Out += Text;
             if (FPlain) PlaceText(Out, Before);
@@ -1292,6 +1302,46 @@ private:
         }
         Advance1D(Pos);
         return true;
+    }
+
+    // A run of a composite font written across, shown as one piece as a simple font's run
+    // is: one separator in front of it and its text appended whole. That is what glyph by
+    // glyph gives wherever no glyph inside the run can be judged apart from the one before
+    // it: the pen moves on between glyphs by the character spacing alone, well inside the
+    // word gap and the jump back; every glyph has text of its own of a few units (an empty
+    // one would widen the gap after it) and lies on the page. Positions are worked out as
+    // glyph by glyph works them out, to the last bit. FirstSeparated: the first glyph's
+    // separator turned the line leftwards; it is written, and the rest goes glyph by glyph.
+    enum class TWholeRun { No, Done, FirstSeparated };
+    TWholeRun ShowWholeRun(TCharCache& Cache, const TPDFFontCollectionData* Font, double SX,
+                           double SY, bool Breaks, std::u16string& Out) {
+        const double Gap = FCharSpacing * FHScale * FRowLen;
+        if (!(FEm > 0) || !(Gap <= 0.5 * cWordGap * FEm) || !(Gap >= -0.5 * cBackJump * FEm))
+            return TWholeRun::No;
+        double Pos = 0, FirstGlyph = 0, LastPos = 0, LastGlyph = 0;
+        // The text is gathered as the run is measured: a later code may take an earlier
+        // one's slot.
+        FRunText.clear();
+        for (size_t I = 0; I < FCodes.size(); ++I) {
+            const TCodeSlot& Slot = CodeSlot(Cache, Font, FCodes[I]);
+            if (Slot.Length == 0 || Slot.Length == cLongText) return TWholeRun::No;
+            const double Glyph = Slot.Width / 1000 * FSize * FHScale;
+            if (FClip && !InBox(SX + Pos * FMA, SY + Pos * FMB)) return TWholeRun::No;
+            FRunText.append(Slot.Units.data(), Slot.Length);
+            if (I == 0) FirstGlyph = Glyph;
+            LastPos = Pos;
+            LastGlyph = Glyph;
+            Pos += Glyph + FCharSpacing * FHScale;
+        }
+        // The glyph's text decides whether it brings its own space.
+        Separate(SX, SY, SX + FirstGlyph * FMA, SY + FirstGlyph * FMB, Breaks,
+                 FRunText[0] == u' ', Out);
+        if (FLeftward) return TWholeRun::FirstSeparated;
+        Out += FRunText;
+        const double OX = SX + LastPos * FMA, OY = SY + LastPos * FMB;
+        FPlace.SetLast(OX + LastGlyph * FMA, OY + LastGlyph * FMB);
+        Advance1D(Pos);
+        return TWholeRun::Done;
     }
 
     // The slot of a code of the current composite font, filled on first use.
@@ -1667,6 +1717,8 @@ private:
     TBrevadocCodeList FCodes;
     std::u16string FDecoded;
     std::u16string FGlyph;
+    // The text of a composite run shown whole.
+    std::u16string FRunText;
 
     std::vector<std::unique_ptr<TCharCache>> FCaches;
     TCharCache* FCurCache = nullptr;
