@@ -632,11 +632,11 @@ private:
         auto It = FFormContents.find(Ref->ObjNum);
         if (It == FFormContents.end())
             It = FFormContents.emplace(Ref->ObjNum, FExtractor.FOnStreamContent(Stream, Ref)).first;
-        std::string_view Content = UpToLastShow(It->second);
-        if (Content.empty()) return;
-        // Records carry the colour last set, and a form's colour outlives it: they read all.
-        if (FRecords) Content = It->second;
-        FFormBudget -= std::max<int64_t>(cMinFormCost, static_cast<int64_t>(It->second.size()));
+        const std::string& Content = It->second;
+        // Drawings (map tiles, plots) are forms of nothing but paths: a form that shows no
+        // text and draws no other XObject cannot add to the page's text, and is not run.
+        if (!MayShowText(Content)) return;
+        FFormBudget -= std::max<int64_t>(cMinFormCost, static_cast<int64_t>(Content.size()));
         if (FFormBudget < 0) return;
         TMatrix Matrix;
         if (Placement) {
@@ -650,27 +650,20 @@ private:
         RunForm(Content, Matrix, Resources, Ref->ObjNum);
     }
 
-public:
-    // The content up to the end of its last operator that can add text: one that shows text
-    // (Tj TJ ' "), starts a line (T* writes its line break at once) or draws an XObject (Do). Nothing after it can add to the text (a form ends
-    // with its state put back, a page's annotations start from a fresh one), so the drawing
-    // that so often follows the words (a plot under its labels, the figures of a page) is
-    // not read. Looked for as bytes anywhere, inside strings and image data too: a false
-    // find only costs reading further. Empty for content that shows nothing, such as a
-    // drawing that is a form of its own.
-    static std::string_view UpToLastShow(std::string_view Content) {
-        const char* const P = Content.data();
-        for (size_t I = Content.size(); I-- > 0;) {
-            const char C = P[I];
-            if (C == '\'' || C == '"' ||
-                (I > 0 && (((C == 'j' || C == 'J' || C == '*') && P[I - 1] == 'T') ||
-                           (C == 'o' && P[I - 1] == 'D'))))
-                return Content.substr(0, I + 1);
+    // Whether content holds an operator that shows text (Tj TJ ' ") or draws an XObject (Do),
+    // as bytes anywhere (inside strings and image data too: a false yes only costs the run).
+    static bool MayShowText(std::string_view Content) {
+        const char* P = Content.data();
+        const char* const End = P + Content.size();
+        while (P < End) {
+            const char C = *P++;
+            if (C == '\'' || C == '"') return true;
+            if (P < End && ((C == 'T' && (*P == 'j' || *P == 'J')) || (C == 'D' && *P == 'o')))
+                return true;
         }
-        return Content.substr(0, 0);
+        return false;
     }
 
-private:
     void RunForm(std::string_view Content, const TMatrix& Matrix, TPDFDictionary* Resources,
                  int ObjNum) {
         SaveState();
@@ -1807,10 +1800,7 @@ std::u16string TPDFExtractor::ExtractTextW(std::string_view S, int Options) {
         ~TPageFonts() { FontCol.SetPageFonts(nullptr); }
     } PageFonts{*FFontCol};
     FFontCol->SetPageFonts(FResFont);
-    // Records carry the colour last set, which the extraction's end reports too: they read
-    // the whole content.
-    TPDFTextInterpreter Interpreter(*this, Options == 2 ? S : TPDFTextInterpreter::UpToLastShow(S),
-                                    Options, Result);
+    TPDFTextInterpreter Interpreter(*this, S, Options, Result);
     try {
         Interpreter.Run();
         Interpreter.DrawAnnotations(FPage);
