@@ -262,7 +262,7 @@ int SplittingCMap(const std::string& CIDEncoding) {
 } // namespace
 
 bool SplitPredefinedCodes(const std::string& AnyCIDEncoding, const std::string& /*CIDSystemInfo*/,
-                          const std::string& Text, TBrevadocCodeList& CodeList) {
+                          std::string_view Text, TBrevadocCodeList& CodeList) {
     const std::string& CIDEncoding = HorizontalForm(AnyCIDEncoding);
     const auto Byte = [&](size_t I) { return static_cast<uint8_t>(Text[I]); };
     if (IsTwoByteEncoding(CIDEncoding)) {

@@ -134,7 +134,7 @@ const TOrvanePDFLibraryCMap& PredefinedCMap(int Identifier);
 // CMap splits by its code space ranges. Any other encoding leaves CodeList as it is and gives
 // False.
 bool SplitPredefinedCodes(const std::string& CIDEncoding, const std::string& CIDSystemInfo,
-                          const std::string& Text, TBrevadocCodeList& CodeList);
+                          std::string_view Text, TBrevadocCodeList& CodeList);
 
 // The text of one code of a composite font without ToUnicode, or "" when the built-in CMaps do
 // not know it (the caller then shows the code's own value). The codes of the Unicode CMaps

@@ -993,7 +993,7 @@ TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* ParentDic
 // ---------------------------------------------------------------------------------------------
 // Decoding
 
-void TPDFFontCollection::GetCodeList(const std::string& Text, TBrevadocCodeList& CodeList) const {
+void TPDFFontCollection::GetCodeList(std::string_view Text, TBrevadocCodeList& CodeList) const {
     CodeList.clear();
     const TPDFFontCollectionData* Font = FFoundFontData;
     if (!Font || Text.empty()) return;

@@ -332,7 +332,7 @@ public:
     // Makes the record with that object number current; no such record changes nothing.
     void FastGetFontData(int ObjNum);
     // Splits a string shown in the current composite font into codes.
-    void GetCodeList(const std::string& Text, TBrevadocCodeList& CodeList) const;
+    void GetCodeList(std::string_view Text, TBrevadocCodeList& CodeList) const;
     // The text of one code in the current font.
     std::u16string GetWideMap(int64_t CharCode) const;
 

@@ -1209,8 +1209,7 @@ private:
                     double SY, bool Breaks, std::u16string& Out) {
         const bool Composite = Font->IsComposite;
         if (Composite) {
-            FSegment.assign(Bytes);
-            FFontCol.GetCodeList(FSegment, FCodes);
+            FFontCol.GetCodeList(Bytes, FCodes);
         } else {
             FCodes.assign(Bytes.begin(), Bytes.end());
             for (size_t I = 0; I < Bytes.size(); ++I) FCodes[I] = static_cast<uint8_t>(Bytes[I]);
@@ -1314,23 +1313,25 @@ private:
         double Pos = 0, FirstGlyph = 0, LastPos = 0, LastGlyph = 0;
         // The text is gathered as the run is measured: a later code may take an earlier
         // one's slot.
-        FRunText.clear();
+        FRunText.resize(FCodes.size() * cSlotUnits);
+        char16_t* const Text = FRunText.data();
+        size_t Units = 0;
         for (size_t I = 0; I < FCodes.size(); ++I) {
             const TCodeSlot& Slot = CodeSlot(Cache, Font, FCodes[I]);
             if (Slot.Length == 0 || Slot.Length == cLongText) return TWholeRun::No;
             const double Glyph = Slot.Width / 1000 * FSize * FHScale;
             if (FClip && !InBox(SX + Pos * FMA, SY + Pos * FMB)) return TWholeRun::No;
-            FRunText.append(Slot.Units.data(), Slot.Length);
+            for (uint8_t K = 0; K < Slot.Length; ++K) Text[Units++] = Slot.Units[K];
             if (I == 0) FirstGlyph = Glyph;
             LastPos = Pos;
             LastGlyph = Glyph;
             Pos += Glyph + FCharSpacing * FHScale;
         }
         // The glyph's text decides whether it brings its own space.
-        Separate(SX, SY, SX + FirstGlyph * FMA, SY + FirstGlyph * FMB, Breaks,
-                 FRunText[0] == u' ', Out);
+        Separate(SX, SY, SX + FirstGlyph * FMA, SY + FirstGlyph * FMB, Breaks, Text[0] == u' ',
+                 Out);
         if (FLeftward) return TWholeRun::FirstSeparated;
-        Out += FRunText;
+        Out.append(Text, Units);
         const double OX = SX + LastPos * FMA, OY = SY + LastPos * FMB;
         FPlace.SetLast(OX + LastGlyph * FMA, OY + LastGlyph * FMB);
         Advance1D(Pos);
@@ -1338,9 +1339,17 @@ private:
     }
 
     // The slot of a code of the current composite font, filled on first use.
-    TCodeSlot& CodeSlot(TCharCache& Cache, const TPDFFontCollectionData* Font, uint32_t Code) {
+    [[gnu::always_inline]] TCodeSlot& CodeSlot(TCharCache& Cache,
+                                               const TPDFFontCollectionData* Font, uint32_t Code) {
         TCodeSlot& Slot = (*Cache.Slots)[(Code ^ (Code >> 9)) & (cCodeSlots - 1)];
-        if (Slot.Filled && Slot.Code == Code) return Slot;
+        if (Slot.Filled && Slot.Code == Code) [[likely]]
+            return Slot;
+        FillCodeSlot(Slot, Font, Code);
+        return Slot;
+    }
+
+    [[gnu::noinline]] void FillCodeSlot(TCodeSlot& Slot, const TPDFFontCollectionData* Font,
+                                        uint32_t Code) {
         const double Width = GlyphWidth(Font, Code);
         FGlyph.clear();
         AppendText(FFontCol.GetWideMap(Code), FGlyph);
@@ -1354,7 +1363,6 @@ private:
         } else {
             Slot.Length = cLongText;
         }
-        return Slot;
     }
 
     // The glyph just written, for reading order and layout: its origin, where it ends and the
@@ -1706,7 +1714,6 @@ private:
     // Scratch buffers, reused so that showing text allocates only as the
     // texts grow.
     std::string FPiece;
-    std::string FSegment;
     TBrevadocCodeList FCodes;
     std::u16string FDecoded;
     std::u16string FGlyph;
