@@ -1562,8 +1562,17 @@ void TPDFStructure::DecodeHex(std::string_view Source, std::string& Out) {
     Out.resize(Body.size() / 2 + 1);
     char* const Begin = Out.data();
     char* W = Begin;
+    // Pairs of plain digits, as writers write them, two at a time; from the first byte that
+    // is not one (white space, a letter past F), byte by byte.
+    const auto* const Bytes = reinterpret_cast<const uint8_t*>(Body.data());
+    size_t At = 0;
+    for (; At + 1 < Body.size(); At += 2) {
+        const int High = cHexDigits[Bytes[At]], Low = cHexDigits[Bytes[At + 1]];
+        if ((High | Low) & ~15) break;
+        *W++ = static_cast<char>(High * 16 + Low);
+    }
     int Pending = cHexSkip;
-    for (char Ch : Body) {
+    for (char Ch : Body.substr(At)) {
         const int V = cHexDigits[static_cast<uint8_t>(Ch)];
         if (V == cHexSkip) continue;
         if (Pending == cHexSkip) {
