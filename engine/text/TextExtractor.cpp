@@ -1184,7 +1184,7 @@ private:
         const double EX = SX + End * FMA, EY = SY + End * FMB;
         Separate(SX, SY, EX, EY, Breaks, SpaceAhead, Out);
         const size_t Before = Out.size();
-        DecodeSimple(Bytes, Out);
+        DecodeSimple(Cache, Bytes, Out);
         if (FPlain) PlaceText(Out, Before);
         if (Out.size() != Before) FPlace.SetLast(EX, EY);
         Advance1D(Advance);
@@ -1521,8 +1521,7 @@ private:
             Out += Cache.Texts[Cache.Unit[Code]];
     }
 
-    void DecodeSimple(std::string_view Bytes, std::u16string& Out) {
-        TCharCache& Cache = CacheFor(FFontCol.FoundFontData());
+    void DecodeSimple(TCharCache& Cache, std::string_view Bytes, std::u16string& Out) {
         const size_t End = Bytes.size();
         // Codes of one unit each are gathered and appended a block at a time (most pieces,
         // kerned text cut into a few letters, are one block): one call on the text per
@@ -1547,8 +1546,13 @@ private:
         if (Held) Out.append(Block, Held);
     }
 
-    TCharCache& CacheFor(const TPDFFontCollectionData* Data) {
-        if (FCurCache && FCurCache->Font == Data) return *FCurCache;
+    [[gnu::always_inline]] TCharCache& CacheFor(const TPDFFontCollectionData* Data) {
+        if (FCurCache && FCurCache->Font == Data) [[likely]]
+            return *FCurCache;
+        return SwitchCache(Data);
+    }
+
+    [[gnu::noinline]] TCharCache& SwitchCache(const TPDFFontCollectionData* Data) {
         for (const auto& C : FCaches)
             if (C->Font == Data) {
                 FCurCache = C.get();
