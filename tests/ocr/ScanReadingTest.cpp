@@ -240,7 +240,7 @@ TEST(ScanReading, ReadingAndLayoutModesOrderRecognisedWords) {
         EXPECT_TRUE(Doc.LastPageOCR().Read);
         EXPECT_GE(InOrder(Text, C.Expected), 0.85) << std::string(Text.begin(), Text.end());
         if (C.Mode != tmLayout) continue;
-        // Every row whose cells were read has them on one line.
+        // Each row has its cells on one line (one row may be misread).
         const std::vector<std::u16string> Lines = Split(Text, u"\r\n");
         size_t Kept = 0, Rows = 0;
         for (const std::u16string& Row :
