@@ -8,11 +8,10 @@
 #include "security/SecurityHandler.h"
 #include "syntax/Limits.h"
 #include "text/ExtractionOptions.h"
-#include "text/PageLayout.h"
 #include "text/PageWords.h"
-#include "text/ReadingOrder.h"
 #include "text/StructureOrder.h"
 #include "text/TextExtractor.h"
+#include "text/WordOrder.h"
 
 namespace Orvane {
 
@@ -405,25 +404,13 @@ std::u16string TVedadIVIDocument::ExtractPageText(TPDFIndRef* PageRef, int Optio
         Extractor.ExtractTextW(Content, cPlaceOnly);
         Extractor.SetGlyphSink(nullptr);
         if (!Glyphs.Overflow()) {
-            const std::vector<TPDFWord> Words = BuildPageWords(Glyphs);
-            if (Mode == tmLayout && !WordBoxes) return PageLayoutText(Words);
+            // The structure tree's order, which reading order follows.
             std::vector<int> Order;
-            if (Mode != tmContent)
+            if (Mode != tmContent && Mode != tmLayout)
                 Order = PageStructureOrder(FRootDict, Page,
                                            [this](TPDFIndRef* Ref) { return FindTempObject(Ref); });
-            if (!WordBoxes) return ReadingOrderText(Words, Order);
-            // The words in the order of the mode's text: as drawn, as read, or row by row.
-            std::vector<size_t> Sequence;
-            if (Mode == tmContent) {
-                for (size_t I = 0; I < Words.size(); ++I) Sequence.push_back(I);
-            } else if (Mode == tmLayout) {
-                Sequence = PageLayoutOrder(Words);
-            } else {
-                for (const TPDFTextLine& L : ReadingOrderLines(Words, Order))
-                    Sequence.insert(Sequence.end(), L.Words.begin(), L.Words.end());
-            }
-            return WordBoxesText(Words, Sequence, PageNumber, BoxLeft, BoxTop,
-                                 Options == cWordBoxesJSON);
+            return WordsInModeOrder(BuildPageWords(Glyphs), Mode, Options, Order, PageNumber,
+                                    BoxLeft, BoxTop);
         }
         // Too many glyphs to keep: no word boxes.
         if (WordBoxes) return {};

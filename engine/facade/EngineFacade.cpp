@@ -6,6 +6,7 @@
 #include "facade/DocumentLoader.h"
 #include "ocr/PageRecognizer.h"
 #include "syntax/ListsAndStreams.h"
+#include "text/WordOrder.h"
 
 namespace Orvane {
 
@@ -232,7 +233,8 @@ std::u16string TBrevadoc::ExtractPageText(int Page, int Options) {
 void TBrevadoc::RecognizeScan(int Page, int Options, std::u16string& Text) {
     FLastPageOCR = TBVDPageOCR();
     TVedadIVIDocument* Doc = FPageSession->Document();
-    if (!Doc || (Options != 0 && Options != 1 && Options != 2)) return;
+    const bool WordBoxes = Options == cWordBoxesTSV || Options == cWordBoxesJSON;
+    if (!Doc || (Options != 0 && Options != 1 && Options != 2 && !WordBoxes)) return;
     try {
         if (!FRecognizer || FRecognizerLanguages != FDATextExtractOptions.OCRLanguages) {
             FRecognizer = std::make_unique<TPDFPageRecognizer>(FDATextExtractOptions.OCRLanguages);
@@ -241,7 +243,16 @@ void TBrevadoc::RecognizeScan(int Page, int Options, std::u16string& Text) {
         auto Result = std::make_shared<TPDFOCRPage>();
         const auto Mode = static_cast<TPDFOCRMode>(FDATextExtractOptions.OCR);
         if (!FRecognizer->ReadPage(*Doc, FPageSession->PageRef(Page), Text, Mode, *Result)) return;
-        Text = Options == 0 ? Result->Text : PDFOCRRecords(*Result);
+        // Content order keeps Tesseract's own; the other modes and the word boxes order the
+        // recognised words as they order a text layer's.
+        const TBVDTextMode TextMode = FDATextExtractOptions.TextMode;
+        if (Options == 1 || Options == 2)
+            Text = PDFOCRRecords(*Result);
+        else if (Options == 0 && TextMode == tmContent)
+            Text = Result->Text;
+        else
+            Text = WordsInModeOrder(PDFOCRPageWords(*Result), TextMode, Options, {}, Page,
+                                    Result->Left, Result->Top);
         FLastPageOCR.Read = true;
         FLastPageOCR.Page = std::move(Result);
     } catch (const std::bad_alloc&) {

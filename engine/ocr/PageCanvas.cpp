@@ -433,6 +433,7 @@ TPDFPageCanvas ComposePageCanvas(TVedadIVIDocument& Doc, TPDFIndRef* PageRef, do
     Walker.Walk(Content, PDFCast<TPDFDictionary>(Resources), {1, 0, 0, 1, 0, 0}, 0);
     std::array<double, 4> Box{};
     ReadBox(Doc, Page, Temp, Box);
+    Canvas.Box = Box;
     Canvas.Coverage = CoverageOf(Walker.Placements, Box);
     if (Walker.Placements.empty() || Canvas.Coverage < MinCoverage) return Canvas;
 

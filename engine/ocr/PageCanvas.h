@@ -28,6 +28,9 @@ struct TPDFPageCanvas {
     // Page space (default user space) to canvas pixels, and back.
     TPDFAffine ToCanvas{1, 0, 0, 1, 0, 0};
     TPDFAffine ToPage{1, 0, 0, 1, 0, 0};
+    // The page's box (crop box, else media box) in page space: x0, y0, x1, y1, x0 < x1 and
+    // y0 < y1.
+    std::array<double, 4> Box{};
     // Share of the page the images cover, 0 to 1.
     double Coverage = 0;
     // Images drawn, and the reasons of those that could not be decoded.

@@ -126,7 +126,57 @@ void AppendNumber(std::u16string& R, double V) {
     for (char C : S) R.push_back(static_cast<char16_t>(C));
 }
 
+// The direction along the baseline on the canvas (y down) for each way Tesseract finds a
+// block's letters standing: upright, turned to the right, upside down, turned to the left.
+constexpr int cAlongBaseline[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+
+// The part of an em a font's tall letters reach above the baseline, as the page's words take
+// it.
+constexpr double cAscent = 0.8;
+
 } // namespace
+
+std::vector<TPDFWord> PDFOCRPageWords(const TPDFOCRPage& Page) {
+    std::vector<TPDFWord> Words;
+    Words.reserve(Page.Words.size());
+    for (size_t I = 0; I < Page.Words.size(); ++I) {
+        const TPDFOCRWord& O = Page.Words[I];
+        TPDFWord W;
+        W.Text = O.Text;
+        W.Turn = O.Turn & 3;
+        double U[4], V[4];
+        UprightPoint(W.Turn, O.X0, O.Y0, U[0], V[0]);
+        UprightPoint(W.Turn, O.X1, O.Y0, U[1], V[1]);
+        UprightPoint(W.Turn, O.X0, O.Y1, U[2], V[2]);
+        UprightPoint(W.Turn, O.X1, O.Y1, U[3], V[3]);
+        W.U0 = *std::min_element(U, U + 4);
+        W.U1 = *std::max_element(U, U + 4);
+        W.Top = *std::min_element(V, V + 4);
+        W.Bottom = *std::max_element(V, V + 4);
+        double BaseU = 0;
+        UprightPoint(W.Turn, O.BaseX, O.BaseY, BaseU, W.Base);
+        W.First = I;
+        Words.push_back(std::move(W));
+    }
+    // A line's words follow one another and share its baseline and size.
+    for (size_t First = 0, Last = 0; First < Words.size(); First = Last) {
+        double Top = Words[First].Top, Bottom = Words[First].Bottom;
+        for (Last = First + 1;
+             Last < Words.size() && Page.Words[Last].Line == Page.Words[First].Line &&
+             Words[Last].Turn == Words[First].Turn;
+             ++Last) {
+            Top = std::min(Top, Words[Last].Top);
+            Bottom = std::max(Bottom, Words[Last].Bottom);
+        }
+        const double Base = std::clamp(Words[First].Base, Top, Bottom);
+        const double Em = std::max(Bottom - Top, (Base - Top) / cAscent);
+        for (size_t K = First; K < Last; ++K) {
+            Words[K].Base = Base;
+            Words[K].Em = Em;
+        }
+    }
+    return Words;
+}
 
 std::u16string PDFOCRRecords(const TPDFOCRPage& Page) {
     std::u16string R;
@@ -320,6 +370,30 @@ TPDFOCRPage TPDFPageRecognizer::Recognize(const TPDFPageCanvas& Canvas) {
             Word.Confidence = It->Confidence(tesseract::RIL_WORD);
             Word.Block = std::max(Block, 0);
             Word.Line = std::max(Line, 0);
+            // Which way the block's letters stand on the canvas gives the baseline's direction
+            // on the page, and the side of the box where a line without Tesseract's baseline
+            // is taken to stand.
+            tesseract::Orientation Up = tesseract::ORIENTATION_PAGE_UP;
+            tesseract::WritingDirection Writing{};
+            tesseract::TextlineOrder Order{};
+            float Deskew = 0;
+            It->Orientation(&Up, &Writing, &Order, &Deskew);
+            const int* Along = cAlongBaseline[static_cast<int>(Up) & 3];
+            double AX, AY, BX, BY;
+            ToPage(CX, CY, AX, AY);
+            ToPage(CX + Along[0] * 100.0, CY + Along[1] * 100.0, BX, BY);
+            Word.Turn =
+                std::fabs(BX - AX) >= std::fabs(BY - AY) ? (BX > AX ? 0 : 2) : (BY > AY ? 1 : 3);
+            int BL0 = 0, BT0 = 0, BL1 = 0, BT1 = 0;
+            if (It->Baseline(tesseract::RIL_TEXTLINE, &BL0, &BT0, &BL1, &BT1)) {
+                ToPage((BL0 + BL1) / 2.0, (BT0 + BT1) / 2.0, Word.BaseX, Word.BaseY);
+            } else {
+                // The middle of the box's side at the letters' feet (Down is Along turned a
+                // quarter clockwise, the canvas's y pointing down).
+                const double DownX = -Along[1], DownY = Along[0];
+                ToPage((L + R) / 2.0 + DownX * (R - L) / 2.0, (T + B) / 2.0 + DownY * (B - T) / 2.0,
+                       Word.BaseX, Word.BaseY);
+            }
             Page.Words.push_back(std::move(Word));
         } while (It->Next(tesseract::RIL_WORD));
     }
@@ -343,6 +417,8 @@ bool TPDFPageRecognizer::ReadPage(TVedadIVIDocument& Doc, TPDFIndRef* PageRef,
         Fail(Canvas.Problems.empty() ? std::string("no image of the page could be decoded")
                                      : Canvas.Problems.front());
     Out = Recognize(Canvas);
+    Out.Left = Canvas.Box[0];
+    Out.Top = Canvas.Box[3];
     return true;
 }
 

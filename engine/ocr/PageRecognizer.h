@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ocr/PageCanvas.h"
+#include "text/PageWords.h"
 
 namespace tesseract {
 class TessBaseAPI;
@@ -29,6 +30,10 @@ struct TPDFOCRWord {
     float Confidence = 0;
     // Counted from 0 in reading order over the page.
     int Block = 0, Line = 0;
+    // Quarter turns of its baseline from the page's x axis, as TPDFWord counts them, and a
+    // point of its line's baseline on the page.
+    int Turn = 0;
+    double BaseX = 0, BaseY = 0;
 };
 
 // What recognition made of a page: Text in the layout of the page files (words by spaces,
@@ -40,6 +45,9 @@ struct TPDFOCRPage {
     std::string Languages;
     // Degrees the scan was turned to straighten it.
     double Skew = 0;
+    // The page's top left corner before /Rotate (the least x and greatest y of its crop box,
+    // else its media box), where word boxes are counted from.
+    double Left = 0, Top = 0;
 };
 
 // When a page is read by recognition.
@@ -92,6 +100,11 @@ private:
 // The words as positioned records, the form of Options 2: X,Y,Color,Size,"Font","Text" CR LF,
 // the word's lower-left corner, its box height for size and "OCR" for the font.
 std::u16string PDFOCRRecords(const TPDFOCRPage& Page);
+
+// The recognised words as the page's words (PageWords.h), for reading order, layout and word
+// boxes: each keeps its box; the words of a line share its baseline and a size estimated from
+// the line's height (its words' ascenders to their descenders).
+std::vector<TPDFWord> PDFOCRPageWords(const TPDFOCRPage& Page);
 
 // The folder of the installed language models.
 std::string PDFTessdataFolder();
