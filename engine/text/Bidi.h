@@ -7,7 +7,8 @@
 // a font draws, which nobody types or searches for). ReorderLine turns one such line into
 // logical order with Unicode's bidirectional algorithm, run inversely: right-to-left runs are
 // turned round, numbers and embedded left-to-right words keep their order, brackets inside
-// right-to-left runs are mirrored back, and presentation forms become the letters they shape
+// right-to-left runs are mirrored back (unless the line shows they were mapped to the
+// characters they stand for already), and presentation forms become the letters they shape
 // (a lam-alef ligature becomes lam, then alef).
 //
 // Input order: the line's characters from the leftmost glyph on the page to the rightmost,
@@ -16,6 +17,7 @@
 // round. A line without any right-to-left character comes back unchanged, after one fast scan.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,10 @@ namespace Orvane {
 // Arabic, Syriac, Thaana, N'Ko and their neighbours, the right-to-left blocks beyond the
 // BMP). Explicit direction marks do not count.
 bool HasRightToLeft(std::u16string_view Text);
+
+// Adds the strong characters of Text to Left (left-to-right letters) and Right (right-to-left
+// ones); digits, punctuation and marks are neither.
+void CountStrong(std::u16string_view Text, size_t& Left, size_t& Right);
 
 // One line (no line breaks in it) as the page shows it, left to right, in logical order. The
 // line is read as right-to-left when it holds more right-to-left letters than left-to-right

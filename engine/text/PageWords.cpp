@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "syntax/Limits.h"
+#include "text/Bidi.h"
 
 namespace Orvane {
 
@@ -147,6 +148,11 @@ std::vector<TPDFWord> BuildPageWords(const TPDFPageGlyphs& Glyphs) {
     // The turn of the last direction seen: runs of glyphs share their direction.
     double TurnUx = 1, TurnUy = 0;
     int LastTurn = 0;
+    // The last glyph of the open word that is no mark: where its text begins in the word,
+    // where it ends along the baseline, and whether it is a right-to-left letter.
+    size_t BaseAt = 0;
+    double BaseEnd = 0;
+    bool BaseRightToLeft = false;
     for (size_t I = 0; I < All.size(); ++I) {
         const TPDFPlacedGlyph& G = All[I];
         const std::u16string_view Text = Glyphs.TextOf(G);
@@ -186,7 +192,19 @@ std::vector<TPDFWord> BuildPageWords(const TPDFPageGlyphs& Glyphs) {
             Open = true;
         }
         TPDFWord& W = Words.back();
-        W.Text += Text;
+        // A point or vowel sign drawn over the right-to-left letter before it (text drawn in
+        // reading order puts it after its letter) stands in front of that letter in the
+        // word's text, which is kept as the page shows it, left to right: turning the line
+        // round puts the letter first again.
+        if (BaseRightToLeft && W.Text.size() > BaseAt && Start < BaseEnd && Text[0] >= 0x0300 &&
+            IsMarkText(Text)) {
+            W.Text.insert(BaseAt, Text);
+        } else {
+            BaseAt = W.Text.size();
+            BaseEnd = End;
+            BaseRightToLeft = HasRightToLeft(Text);
+            W.Text += Text;
+        }
         W.U0 = std::min(W.U0, Start);
         W.U1 = std::max(W.U1, End);
         W.Em = std::max(W.Em, G.Em);
