@@ -69,10 +69,8 @@ bool BracketsShownMirrored(const char16_t* P, int32_t N, const UBiDiLevel* Level
         UChar32 C;
         U16_NEXT(P, I, N, C);
         if (!(Levels[At] & 1)) continue;
-        const auto Type = static_cast<UBidiPairedBracketType>(
-            u_getIntPropertyValue(C, UCHAR_BIDI_PAIRED_BRACKET_TYPE));
-        if (Type == U_BPT_NONE) continue;
-        const bool Opening = Type == U_BPT_OPEN;
+        if (u_getBidiPairedBracket(C) == C) continue;
+        const bool Opening = u_charType(C) == U_START_PUNCTUATION;
         if (Opening)
             ++ShapesOpen;
         else if (ShapesOpen > 0)

@@ -321,9 +321,11 @@ bool RightToLeftPage(const std::vector<TPDFWord>& Words) {
 }
 
 // Lines in the author's order: each marked-content sequence's words made into lines, and
-// pieces of one line (a link inside a sentence is marked content of its own) joined again.
+// pieces of one line (a link inside a sentence is marked content of its own) joined again;
+// on a right-to-left page the next piece of a line lies left of the one before.
 void StructuredPage(const std::vector<TPDFWord>& Words, const std::vector<size_t>& Tagged,
-                    const std::map<int, size_t>& Rank, std::vector<TPDFTextLine>& Out) {
+                    const std::map<int, size_t>& Rank, bool RightToLeft,
+                    std::vector<TPDFTextLine>& Out) {
     std::map<size_t, std::vector<size_t>> ByRank;
     for (size_t I : Tagged) ByRank[Rank.at(Words[I].MCID)].push_back(I);
     std::vector<TPDFTextLine> Seq;
@@ -334,11 +336,16 @@ void StructuredPage(const std::vector<TPDFWord>& Words, const std::vector<size_t
         if (!Out.empty()) {
             TPDFTextLine& P = Out.back();
             const double Em = std::max(P.Em, L.Em);
+            const bool Rightwards = L.U0 >= P.U1 - cSpaceGap * Em && L.U0 - P.U1 <= cColumnGap * Em;
+            const bool Leftwards =
+                RightToLeft && L.U1 <= P.U0 + cSpaceGap * Em && P.U0 - L.U1 <= cColumnGap * Em;
             const bool SameLine = P.Turn == L.Turn &&
                                   std::fabs(P.Base - L.Base) <= cSameLine * Em &&
-                                  L.U0 >= P.U1 - cSpaceGap * Em && L.U0 - P.U1 <= cColumnGap * Em;
+                                  (Rightwards || Leftwards);
             if (SameLine) {
                 for (size_t W : L.Words) AddWordToLine(Words[W], W, P);
+                // The line's words stay left to right, as the page shows them.
+                if (!Rightwards) SortLineWords(Words, P);
                 continue;
             }
             // A line that does not follow the previous one down the same column starts a
@@ -399,7 +406,7 @@ std::vector<TPDFTextLine> ReadingOrderLines(const std::vector<TPDFWord>& Words,
         Leading = Leading && L.Turn == Words[Tagged[0]].Turn && L.Bottom <= TaggedTop;
         (Leading ? Out : After).push_back(std::move(L));
     }
-    StructuredPage(Words, Tagged, Rank, Out);
+    StructuredPage(Words, Tagged, Rank, RightToLeft, Out);
     if (!After.empty()) After.front().StartsBlock = true;
     for (TPDFTextLine& L : After) Out.push_back(std::move(L));
     return Out;
