@@ -55,40 +55,7 @@ UBiDiLevel LineLevel(const char16_t* P, int32_t N) {
     return Right >= Left ? 1 : 0;
 }
 
-// Whether the brackets of the right-to-left runs (Levels odd) of the visual line P[0..N) are
-// the shapes a display showed, each to be mirrored back to the character it stands for: an
-// opening bracket left of its closing one as they stand. Files that map each bracket glyph
-// to the character it stands for already hold them the other way round, a closing bracket
-// on the left. The reading that leaves fewer brackets unpaired wins; a tie (a lone bracket,
-// none at all) goes to the shapes, the common case.
-bool BracketsShownMirrored(const char16_t* P, int32_t N, const UBiDiLevel* Levels) {
-    int32_t Shapes = 0, Characters = 0;         // unpaired, read either way
-    int32_t ShapesOpen = 0, CharactersOpen = 0; // still open
-    for (int32_t I = 0; I < N;) {
-        const int32_t At = I;
-        UChar32 C;
-        U16_NEXT(P, I, N, C);
-        if (!(Levels[At] & 1)) continue;
-        if (u_getBidiPairedBracket(C) == C) continue;
-        const bool Opening = u_charType(C) == U_START_PUNCTUATION;
-        if (Opening)
-            ++ShapesOpen;
-        else if (ShapesOpen > 0)
-            --ShapesOpen;
-        else
-            ++Shapes;
-        if (!Opening)
-            ++CharactersOpen;
-        else if (CharactersOpen > 0)
-            --CharactersOpen;
-        else
-            ++Characters;
-    }
-    return Shapes + ShapesOpen <= Characters + CharactersOpen;
-}
-
-// The visual run P[0..N) in logical order, brackets mirrored back where they were shown
-// mirrored; empty when ICU fails.
+// The visual run P[0..N) in logical order, brackets mirrored; empty when ICU fails.
 std::u16string Reordered(const char16_t* P, int32_t N) {
     UErrorCode Status = U_ZERO_ERROR;
     std::unique_ptr<UBiDi, TBidiCloser> Bidi(ubidi_openSized(N, 0, &Status));
@@ -99,12 +66,9 @@ std::u16string Reordered(const char16_t* P, int32_t N) {
     ubidi_setPara(Bidi.get(), reinterpret_cast<const UChar*>(P), N, LineLevel(P, N), nullptr,
                   &Status);
     if (U_FAILURE(Status)) return {};
-    const UBiDiLevel* Levels = ubidi_getLevels(Bidi.get(), &Status);
-    if (U_FAILURE(Status) || !Levels) return {};
-    const uint16_t Mirroring = BracketsShownMirrored(P, N, Levels) ? UBIDI_DO_MIRRORING : 0;
     std::u16string Out(static_cast<size_t>(N), u'\0');
     const int32_t Length = ubidi_writeReordered(Bidi.get(), reinterpret_cast<UChar*>(Out.data()), N,
-                                                Mirroring, &Status);
+                                                UBIDI_DO_MIRRORING, &Status);
     if (U_FAILURE(Status) || Length < 0 || Length > N) return {};
     Out.resize(static_cast<size_t>(Length));
     return Out;

@@ -7,8 +7,7 @@
 // a font draws, which nobody types or searches for). ReorderLine turns one such line into
 // logical order with Unicode's bidirectional algorithm, run inversely: right-to-left runs are
 // turned round, numbers and embedded left-to-right words keep their order, brackets inside
-// right-to-left runs are mirrored back (unless the line shows they were mapped to the
-// characters they stand for already), and presentation forms become the letters they shape
+// right-to-left runs are mirrored back, and presentation forms become the letters they shape
 // (a lam-alef ligature becomes lam, then alef).
 //
 // Input order: the line's characters from the leftmost glyph on the page to the rightmost,

@@ -86,7 +86,7 @@ TEST(PageOrder, RightToLeftPagesReadTheirRightBlockFirst) {
           Word(300, 112, u"דוע")},
          u"ראשון\r\nעוד\r\n\r\nאחרון\r\nשני\r\n"},
         {"a tagged line whose pieces the author's order takes leftwards",
-         {Tag(Word(200, 100, u"קוחל"), 3), Tag(Word(223, 100, u")4()ב("), 2),
+         {Tag(Word(200, 100, u"קוחל"), 3), Tag(Word(223, 100, u"(4)(ב)"), 2),
           Tag(Word(253, 100, u"15"), 1), Tag(Word(266, 100, u"ףיעס"), 0)},
          u"סעיף 15(ב)(4) לחוק\r\n",
          {0, 1, 2, 3}},
