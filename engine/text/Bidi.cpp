@@ -50,17 +50,8 @@ struct TBidiCloser {
 // decides for logical text, says nothing here: in a right-to-left line drawn left to right it
 // is the last one a reader meets.
 UBiDiLevel LineLevel(const char16_t* P, int32_t N) {
-    int32_t Left = 0, Right = 0;
-    for (int32_t I = 0; I < N;) {
-        UChar32 C;
-        U16_NEXT(P, I, N, C);
-        switch (u_charDirection(C)) {
-        case U_LEFT_TO_RIGHT: ++Left; break;
-        case U_RIGHT_TO_LEFT:
-        case U_RIGHT_TO_LEFT_ARABIC: ++Right; break;
-        default: break;
-        }
-    }
+    size_t Left = 0, Right = 0;
+    CountStrong(std::u16string_view(P, static_cast<size_t>(N)), Left, Right);
     return Right >= Left ? 1 : 0;
 }
 
@@ -161,6 +152,21 @@ bool HasRightToLeft(std::u16string_view Text) {
     for (; I < N; ++I)
         if (IsRightToLeftUnit(P[I])) return true;
     return false;
+}
+
+void CountStrong(std::u16string_view Text, size_t& Left, size_t& Right) {
+    const auto* P = reinterpret_cast<const UChar*>(Text.data());
+    const auto N = static_cast<int32_t>(Text.size());
+    for (int32_t I = 0; I < N;) {
+        UChar32 C;
+        U16_NEXT(P, I, N, C);
+        switch (u_charDirection(C)) {
+        case U_LEFT_TO_RIGHT: ++Left; break;
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC: ++Right; break;
+        default: break;
+        }
+    }
 }
 
 bool IsMarkText(std::u16string_view Text) {

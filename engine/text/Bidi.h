@@ -16,6 +16,7 @@
 // round. A line without any right-to-left character comes back unchanged, after one fast scan.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ namespace Orvane {
 // Arabic, Syriac, Thaana, N'Ko and their neighbours, the right-to-left blocks beyond the
 // BMP). Explicit direction marks do not count.
 bool HasRightToLeft(std::u16string_view Text);
+
+// Adds the strong characters of Text to Left (left-to-right letters) and Right (right-to-left
+// ones); digits, punctuation and marks are neither.
+void CountStrong(std::u16string_view Text, size_t& Left, size_t& Right);
 
 // One line (no line breaks in it) as the page shows it, left to right, in logical order. The
 // line is read as right-to-left when it holds more right-to-left letters than left-to-right

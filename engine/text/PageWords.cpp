@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "syntax/Limits.h"
+#include "text/Bidi.h"
 
 namespace Orvane {
 
@@ -20,6 +21,9 @@ constexpr double cBaselineShift = 0.3;
 // A glyph may start this far before the previous one and still join it: accents drawn back
 // over their letter, and tight kerning.
 constexpr double cBackJump = 0.1;
+// A glyph drawn at most this many ems left of the letter before it on its baseline continues
+// a line drawn leftwards (a word gap, a number drawn left to right).
+constexpr double cLeftwardStep = 1.0;
 // The box of a word around its baseline, in ems: most of a font's letters stand within it.
 constexpr double cAscent = 0.8;
 constexpr double cDescent = 0.2;
@@ -147,6 +151,31 @@ std::vector<TPDFWord> BuildPageWords(const TPDFPageGlyphs& Glyphs) {
     // The turn of the last direction seen: runs of glyphs share their direction.
     double TurnUx = 1, TurnUy = 0;
     int LastTurn = 0;
+    // The last glyph that is no mark, for the points drawn after it: the word it went into,
+    // where its text begins there and ends, where its points' text ends; where it lies along
+    // its baseline; whether it is a right-to-left letter and whether it was drawn left of the
+    // letter before it.
+    size_t BaseWord = 0, BaseAt = 0, BaseStop = 0, MarksStop = 0;
+    double BaseStart = 0, BaseEnd = 0, BaseV = 0;
+    int BaseTurn = 0;
+    bool BaseRightToLeft = false, BaseLeftward = false;
+    // Points drawn after their right-to-left letter in a line drawn leftwards, in reading
+    // order, come in front of the letter in the word's text, which is kept as the page shows
+    // it, left to right: turning the line round puts the letter first again. In a line drawn
+    // left to right the points come as they stand.
+    const auto Settle = [&](bool Leftward) {
+        if (Leftward && MarksStop > BaseStop && BaseWord < Words.size()) {
+            std::u16string& T = Words[BaseWord].Text;
+            if (MarksStop <= T.size()) {
+                const auto Base = T.begin() + static_cast<std::ptrdiff_t>(BaseAt);
+                const auto Marks = T.begin() + static_cast<std::ptrdiff_t>(BaseStop);
+                const auto Stop = T.begin() + static_cast<std::ptrdiff_t>(MarksStop);
+                std::reverse(Marks, Stop);
+                std::rotate(Base, Marks, Stop);
+            }
+        }
+        MarksStop = BaseStop;
+    };
     for (size_t I = 0; I < All.size(); ++I) {
         const TPDFPlacedGlyph& G = All[I];
         const std::u16string_view Text = Glyphs.TextOf(G);
@@ -186,7 +215,33 @@ std::vector<TPDFWord> BuildPageWords(const TPDFPageGlyphs& Glyphs) {
             Open = true;
         }
         TPDFWord& W = Words.back();
-        W.Text += Text;
+        // A point or vowel sign drawn over the right-to-left letter before it, in its word.
+        const bool Mark = BaseRightToLeft && BaseWord == Words.size() - 1 &&
+                          MarksStop == W.Text.size() && Start < BaseEnd && Text[0] >= 0x0300 &&
+                          IsMarkText(Text) &&
+                          std::none_of(Text.begin(), Text.end(),
+                                       [](char16_t C) { return C >= 0xD800 && C < 0xE000; });
+        if (Mark) {
+            W.Text += Text;
+            MarksStop = W.Text.size();
+        } else {
+            // Drawn just left of the letter before, on its baseline: the line goes leftwards.
+            const double Em = std::max(W.Em, G.Em);
+            const bool Leftward = Turn == BaseTurn && std::fabs(V - BaseV) <= cBaselineShift * Em &&
+                                  End <= BaseStart + cBackJump * Em &&
+                                  BaseStart - End <= cLeftwardStep * Em;
+            Settle(Leftward || BaseLeftward);
+            BaseWord = Words.size() - 1;
+            BaseAt = W.Text.size();
+            W.Text += Text;
+            BaseStop = MarksStop = W.Text.size();
+            BaseStart = Start;
+            BaseEnd = End;
+            BaseV = V;
+            BaseTurn = Turn;
+            BaseRightToLeft = HasRightToLeft(Text);
+            BaseLeftward = Leftward;
+        }
         W.U0 = std::min(W.U0, Start);
         W.U1 = std::max(W.U1, End);
         W.Em = std::max(W.Em, G.Em);
@@ -196,6 +251,7 @@ std::vector<TPDFWord> BuildPageWords(const TPDFPageGlyphs& Glyphs) {
         LastEnd = End;
         LastBase = V;
     }
+    Settle(BaseLeftward);
     Close();
     return Words;
 }

@@ -171,11 +171,13 @@ bool OverlapAcross(const TBlock& A, const TBlock& B) {
 }
 
 // Blocks in reading order: A goes before B when they share width and A starts higher, or when
-// A lies left of B and no block between them (below one, above the other) spans both.
-std::vector<size_t> OrderBlocks(const std::vector<TBlock>& Blocks, std::vector<size_t> Set) {
+// A lies on the side lines begin on (the left, the right on a right-to-left page) of B and no
+// block between them (below one, above the other) spans both.
+std::vector<size_t> OrderBlocks(const std::vector<TBlock>& Blocks, std::vector<size_t> Set,
+                                bool RightToLeft) {
     const auto TopLeft = [&](size_t A, size_t B) {
         if (Blocks[A].Top != Blocks[B].Top) return Blocks[A].Top < Blocks[B].Top;
-        return Blocks[A].U0 < Blocks[B].U0;
+        return RightToLeft ? Blocks[A].U1 > Blocks[B].U1 : Blocks[A].U0 < Blocks[B].U0;
     };
     std::stable_sort(Set.begin(), Set.end(), TopLeft);
     const size_t N = Set.size();
@@ -190,7 +192,7 @@ std::vector<size_t> OrderBlocks(const std::vector<TBlock>& Blocks, std::vector<s
             bool First = false;
             if (OverlapAcross(A, B)) {
                 First = A.Top < B.Top || (A.Top == B.Top && I < J);
-            } else if (A.U1 <= B.U0) {
+            } else if (RightToLeft ? B.U1 <= A.U0 : A.U1 <= B.U0) {
                 First = true;
                 for (size_t K = 0; K < N && First; ++K) {
                     if (K == I || K == J) continue;
@@ -259,7 +261,7 @@ std::vector<size_t> EdgeBand(const std::vector<TBlock>& Blocks, bool FromTop) {
 
 // The lines of words all of one turn, ordered by geometry, appended to Out.
 void GeometricOrder(const std::vector<TPDFWord>& Words, const std::vector<size_t>& Index,
-                    std::vector<TPDFTextLine>& Out) {
+                    bool RightToLeft, std::vector<TPDFTextLine>& Out) {
     std::vector<TPDFTextLine> Lines = BuildLines(Words, Index);
     const std::vector<TBlock> Blocks = BuildBlocks(Words, Lines);
     std::vector<size_t> Header = EdgeBand(Blocks, true);
@@ -271,7 +273,7 @@ void GeometricOrder(const std::vector<TPDFWord>& Words, const std::vector<size_t
     std::vector<size_t> Parts[3];
     for (size_t B = 0; B < Blocks.size(); ++B) Parts[static_cast<size_t>(Role[B])].push_back(B);
     for (int Part : {1, 0, 2}) {
-        for (size_t B : OrderBlocks(Blocks, Parts[Part])) {
+        for (size_t B : OrderBlocks(Blocks, Parts[Part], RightToLeft)) {
             bool First = true;
             for (size_t L : Blocks[B].Lines) {
                 Out.push_back(std::move(Lines[L]));
@@ -302,14 +304,28 @@ std::vector<std::vector<size_t>> ByTurn(const std::vector<TPDFWord>& Words,
 }
 
 void GeometricPage(const std::vector<TPDFWord>& Words, const std::vector<size_t>& Index,
-                   std::vector<TPDFTextLine>& Out) {
-    for (const std::vector<size_t>& Group : ByTurn(Words, Index)) GeometricOrder(Words, Group, Out);
+                   bool RightToLeft, std::vector<TPDFTextLine>& Out) {
+    for (const std::vector<size_t>& Group : ByTurn(Words, Index))
+        GeometricOrder(Words, Group, RightToLeft, Out);
+}
+
+// Whether most of the page's letters are of right-to-left scripts: its lines begin on the
+// right, and so do its rows of blocks.
+bool RightToLeftPage(const std::vector<TPDFWord>& Words) {
+    if (std::none_of(Words.begin(), Words.end(),
+                     [](const TPDFWord& W) { return HasRightToLeft(W.Text); }))
+        return false;
+    size_t Left = 0, Right = 0;
+    for (const TPDFWord& W : Words) CountStrong(W.Text, Left, Right);
+    return Right > Left;
 }
 
 // Lines in the author's order: each marked-content sequence's words made into lines, and
-// pieces of one line (a link inside a sentence is marked content of its own) joined again.
+// pieces of one line (a link inside a sentence is marked content of its own) joined again;
+// on a right-to-left page the next piece of a line lies left of the one before.
 void StructuredPage(const std::vector<TPDFWord>& Words, const std::vector<size_t>& Tagged,
-                    const std::map<int, size_t>& Rank, std::vector<TPDFTextLine>& Out) {
+                    const std::map<int, size_t>& Rank, bool RightToLeft,
+                    std::vector<TPDFTextLine>& Out) {
     std::map<size_t, std::vector<size_t>> ByRank;
     for (size_t I : Tagged) ByRank[Rank.at(Words[I].MCID)].push_back(I);
     std::vector<TPDFTextLine> Seq;
@@ -320,11 +336,16 @@ void StructuredPage(const std::vector<TPDFWord>& Words, const std::vector<size_t
         if (!Out.empty()) {
             TPDFTextLine& P = Out.back();
             const double Em = std::max(P.Em, L.Em);
+            const bool Rightwards = L.U0 >= P.U1 - cSpaceGap * Em && L.U0 - P.U1 <= cColumnGap * Em;
+            const bool Leftwards =
+                RightToLeft && L.U1 <= P.U0 + cSpaceGap * Em && P.U0 - L.U1 <= cColumnGap * Em;
             const bool SameLine = P.Turn == L.Turn &&
                                   std::fabs(P.Base - L.Base) <= cSameLine * Em &&
-                                  L.U0 >= P.U1 - cSpaceGap * Em && L.U0 - P.U1 <= cColumnGap * Em;
+                                  (Rightwards || Leftwards);
             if (SameLine) {
                 for (size_t W : L.Words) AddWordToLine(Words[W], W, P);
+                // The line's words stay left to right, as the page shows them.
+                if (!Rightwards) SortLineWords(Words, P);
                 continue;
             }
             // A line that does not follow the previous one down the same column starts a
@@ -360,10 +381,11 @@ std::vector<TPDFTextLine> ReadingOrderLines(const std::vector<TPDFWord>& Words,
             Untagged.push_back(I);
         }
     }
+    const bool RightToLeft = RightToLeftPage(Words);
     // The structure tree is followed where it covers most of the page's text; a page whose
     // tags reach only a few words (a tagged logo, a form field) is read by its geometry.
     if (Tagged.empty() || TaggedText * 2 < AllText) {
-        GeometricPage(Words, All, Out);
+        GeometricPage(Words, All, RightToLeft, Out);
         return Out;
     }
     // What the tree leaves out (running heads and page numbers marked as artifacts, text
@@ -377,14 +399,14 @@ std::vector<TPDFTextLine> ReadingOrderLines(const std::vector<TPDFWord>& Words,
             Any = true;
         }
     std::vector<TPDFTextLine> Rest;
-    GeometricPage(Words, Untagged, Rest);
+    GeometricPage(Words, Untagged, RightToLeft, Rest);
     std::vector<TPDFTextLine> After;
     bool Leading = true;
     for (TPDFTextLine& L : Rest) {
         Leading = Leading && L.Turn == Words[Tagged[0]].Turn && L.Bottom <= TaggedTop;
         (Leading ? Out : After).push_back(std::move(L));
     }
-    StructuredPage(Words, Tagged, Rank, Out);
+    StructuredPage(Words, Tagged, Rank, RightToLeft, Out);
     if (!After.empty()) After.front().StartsBlock = true;
     for (TPDFTextLine& L : After) Out.push_back(std::move(L));
     return Out;

@@ -1,9 +1,10 @@
 // Reading order: a page's words written as a person reads the page. Words become lines,
 // lines become blocks, and the blocks are ordered by their geometry: a block before the
 // blocks below it that share its width, a column before the column to its right unless a
-// block between them spans both, running headers first and footers last. Text turned on the
-// page is read upright. Where the page is tagged, the author's order of its marked content
-// is followed instead, and geometry orders what that order leaves out.
+// block between them spans both (before the one to its left on a page mostly of right-to-left
+// text), running headers first and footers last. Text turned on the page is read upright.
+// Where the page is tagged, the author's order of its marked content is followed instead,
+// and geometry orders what that order leaves out.
 #pragma once
 
 #include <string>

@@ -308,9 +308,9 @@ TEST_F(CliWithEngine, RightToLeftLinesInReadingOrder) {
         << Records.Out;
 
     // Reading order and layout build their lines from the placed glyphs, left to right as
-    // the page shows them; each line comes out in logical order as in content order. Pages
-    // of glyphs drawn left to right and of runs placed leftwards (1, 2, 3, 5); blank lines
-    // and the layout's spacing aside.
+    // the page shows them; each line comes out in logical order as in content order, points
+    // after their letters also where the glyphs were drawn leftwards; blank lines and the
+    // layout's spacing aside.
     auto PageLines = [](const std::string& Text) {
         std::vector<std::vector<std::string>> Pages(1);
         size_t Start = 0;
@@ -335,7 +335,8 @@ TEST_F(CliWithEngine, RightToLeftLinesInReadingOrder) {
         EXPECT_EQ(M.Status, 0) << M.Err;
         const auto Got = PageLines(M.Out);
         ASSERT_GE(Got.size(), 5u) << Mode;
-        for (size_t Page : {0, 1, 2, 4}) EXPECT_EQ(Got[Page], Want[Page]) << Mode << Page + 1;
+        for (size_t Page = 0; Page < 5; ++Page)
+            EXPECT_EQ(Got[Page], Want[Page]) << Mode << Page + 1;
     }
 }
 

@@ -1,5 +1,6 @@
 // Reading order and layout on word lists no page of ours draws: words scattered far and
-// wide, as hostile or broken files place them. Each must end quickly with every word kept.
+// wide, as hostile or broken files place them (each must end quickly with every word kept),
+// and pages laid out in ways the fixtures do not show.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +57,47 @@ TEST(PageOrder, TurnedTextFollowsTheMainDirection) {
     Words.push_back(Label);
     EXPECT_EQ(Orvane::ReadingOrderText(Words), u"First\r\nSecond\r\n\r\nMargin\r\n");
     EXPECT_EQ(Orvane::PageLayoutText(Words), u"First\r\nSecond\r\n\r\nMargin\r\n");
+}
+
+TEST(PageOrder, RightToLeftPagesReadTheirRightBlockFirst) {
+    // Words as the page shows them (right-to-left words backwards); Span widens a word to
+    // reach U1, as a line of several words would; Tag puts a word into marked content.
+    const auto Span = [](TPDFWord W, double U1) {
+        W.U1 = U1;
+        return W;
+    };
+    const auto Tag = [](TPDFWord W, int MCID) {
+        W.MCID = MCID;
+        return W;
+    };
+    struct TCase {
+        const char* What;
+        std::vector<TPDFWord> Words;
+        std::u16string Want;
+        std::vector<int> StructureOrder = {};
+    };
+    const TCase Cases[] = {
+        {"a page number on the left of a right-aligned heading, a paragraph below both",
+         {Word(50, 100, u"12"), Word(380, 100, u"אובמ"),
+          Span(Word(50, 130, u"םלועה לע רפס והז"), 400)},
+         u"מבוא\r\n\r\n12\r\n\r\nזהו ספר על העולם\r\n"},
+        {"two columns",
+         {Word(50, 100, u"ןורחא"), Word(50, 112, u"ינש"), Word(300, 100, u"ןושאר"),
+          Word(300, 112, u"דוע")},
+         u"ראשון\r\nעוד\r\n\r\nאחרון\r\nשני\r\n"},
+        {"a tagged line whose pieces the author's order takes leftwards",
+         {Tag(Word(200, 100, u"קוחל"), 3), Tag(Word(223, 100, u"(4)(ב)"), 2),
+          Tag(Word(253, 100, u"15"), 1), Tag(Word(266, 100, u"ףיעס"), 0)},
+         u"סעיף 15(ב)(4) לחוק\r\n",
+         {0, 1, 2, 3}},
+        // Mostly left-to-right letters: read from the left, a Hebrew word in the heading.
+        {"a left-to-right page",
+         {Word(50, 100, u"12"), Word(300, 100, u"Intro אובמ"),
+          Span(Word(50, 130, u"This book is about the world"), 400)},
+         u"12\r\n\r\nIntro מבוא\r\n\r\nThis book is about the world\r\n"},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(Orvane::ReadingOrderText(C.Words, C.StructureOrder), C.Want) << C.What;
 }
 
 } // namespace
