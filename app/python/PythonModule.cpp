@@ -23,6 +23,7 @@
 #include "core/ConvertRunner.h"
 #include "python/ModuleDocument.h"
 #include "python/RecordParser.h"
+#include "text/ExtractionOptions.h"
 
 namespace py = pybind11;
 using namespace Orvane;
@@ -285,12 +286,20 @@ PYBIND11_MODULE(pdf2text, m) {
             py::arg("n"), py::arg("forms") = true)
         .def(
             "words",
-            [](TModuleDocument&, int) -> py::list {
-                PyErr_SetString(PyExc_NotImplementedError,
-                                "word boxes are not available from this engine yet");
-                throw py::error_already_set();
+            [](TModuleDocument& D, int N, const std::string& Mode, bool Forms) {
+                const TTextMode& M = FindTextMode(Mode);
+                std::vector<TWordBox> Boxes;
+                {
+                    const std::u16string Lines = ReadPage(D, N, cWordBoxesTSV, Forms, M);
+                    py::gil_scoped_release Unlocked;
+                    Boxes = ParseWordBoxes(Lines);
+                }
+                py::list List;
+                for (const TWordBox& B : Boxes)
+                    List.append(py::make_tuple(B.X0, B.Y0, B.X1, B.Y1, B.Size, ToPython(B.Text)));
+                return List;
             },
-            py::arg("n"))
+            py::arg("n"), py::arg("mode") = "content", py::arg("forms") = true)
         .def("close",
              [](TModuleDocument& D) {
                  py::gil_scoped_release Unlocked;

@@ -82,4 +82,36 @@ std::vector<TTextRecord> ParseTextRecords(const std::u16string& S) {
     return Records;
 }
 
+std::vector<TWordBox> ParseWordBoxes(const std::u16string& Lines) {
+    std::vector<TWordBox> Boxes;
+    size_t At = 0;
+    while (At < Lines.size()) {
+        size_t End = Lines.find(u"\r\n", At);
+        if (End == std::u16string::npos) End = Lines.size();
+        // Six numbers, each ended by a tab, then the text (which holds no tab).
+        double Values[6];
+        size_t P = At;
+        bool Shaped = true;
+        for (double& V : Values) {
+            std::string Field;
+            for (; P < End && Lines[P] != u'\t'; ++P) {
+                if (Lines[P] > 0x7F) break;
+                Field.push_back(static_cast<char>(Lines[P]));
+            }
+            const auto R = std::from_chars(Field.data(), Field.data() + Field.size(), V);
+            if (P >= End || Lines[P] != u'\t' || Field.empty() || R.ec != std::errc() ||
+                R.ptr != Field.data() + Field.size()) {
+                Shaped = false;
+                break;
+            }
+            ++P; // the tab
+        }
+        if (Shaped)
+            Boxes.push_back({Values[1], Values[2], Values[3], Values[4], Values[5],
+                             Lines.substr(P, End - P)});
+        At = End + 2;
+    }
+    return Boxes;
+}
+
 } // namespace Orvane

@@ -95,8 +95,12 @@ class Document:
     def page(self, n: int, mode: Mode = "content", forms: bool = True, *, encoding: Encoding) -> bytes: ...
     def records(self, n: int, forms: bool = True) -> list[Record]:
         """The shown strings of page n with their positions, in content order."""
-    def words(self, n: int) -> list[tuple[float, float, float, float, float, str]]:
-        """Word boxes of page n. Raises NotImplementedError: the engine has none yet."""
+    def words(
+        self, n: int, mode: Mode = "content", forms: bool = True
+    ) -> list[tuple[float, float, float, float, float, str]]:
+        """Word boxes of page n as (x0, y0, x1, y1, size, text), in points from the page's
+        top-left corner, in the order of the mode ("content", "reading" or "layout"): what
+        `pdf2text --words` writes for the page."""
     def close(self) -> None: ...
     def __enter__(self) -> Document: ...
     def __exit__(self, *exc: object) -> bool: ...

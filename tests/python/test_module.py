@@ -48,6 +48,24 @@ class Interface(unittest.TestCase):
             with pdf2text.open(THREE) as doc:
                 self.assertEqual(module_stdout(doc, mode=mode), cli_stdout(THREE, mode=mode))
 
+    def test_word_boxes_as_the_command_line_writes_them(self):
+        # Every page of a multi-column fixture and a three-page file, in every order.
+        for path in (THREE, fixture("order", "columns-reversed.pdf")):
+            for mode in ("content", "reading", "layout"):
+                args = [PDF2TEXT, "--words", "--stdout", "-q", "-j", "1", "--mode", mode,
+                        "--ocr", "off", "--", path]
+                out = subprocess.run(args, capture_output=True, check=True).stdout.decode()
+                pages = out.split("\f")
+                with pdf2text.open(path) as doc:
+                    for n in range(1, doc.page_count + 1):
+                        want = []
+                        for line in pages[n - 1].split("\r\n"):
+                            if line:
+                                f = line.split("\t")
+                                want.append((*map(float, f[1:6]), f[6]))
+                        self.assertEqual(doc.words(n, mode=mode), want, (path, mode, n))
+                        self.assertTrue(want, (path, mode, n))
+
     def test_arguments_out_of_range_or_unknown(self):
         with pdf2text.open(THREE) as doc:
             for call, error in [
@@ -57,7 +75,8 @@ class Interface(unittest.TestCase):
                 (lambda: doc.pages(4), IndexError),
                 (lambda: doc.page(1, mode="nonsense"), ValueError),
                 (lambda: doc.page(1, encoding="latin9"), ValueError),
-                (lambda: doc.words(1), NotImplementedError),
+                (lambda: doc.words(4), IndexError),
+                (lambda: doc.words(1, mode="nonsense"), ValueError),
             ]:
                 with self.assertRaises(error):
                     call()
