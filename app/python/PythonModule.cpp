@@ -23,7 +23,6 @@
 #include "core/ConvertRunner.h"
 #include "python/ModuleDocument.h"
 #include "python/RecordParser.h"
-#include "text/ExtractionOptions.h"
 
 namespace py = pybind11;
 using namespace Orvane;
