@@ -401,17 +401,16 @@ std::string TVedadIVIReader::GetObjectHead(int ObjectNumber, int64_t MaxBytes) {
 
 std::string TVedadIVIReader::GetObjectSourceFromStream(int StreamObjectNum, int ObjNum, int Index) {
     const auto Found = FObjectStreamSlots.find(StreamObjectNum);
-    size_t Slot = Found == FObjectStreamSlots.end() ? FObjectStreamNumbers.size() : Found->second;
-    if (Slot == FObjectStreamNumbers.size()) {
+    size_t Slot = Found == FObjectStreamSlots.end() ? FObjectStreams.size() : Found->second;
+    if (Slot == FObjectStreams.size()) {
         auto* Stm = PDFCast<TPDFStream>(GetObject(StreamObjectNum, nullptr));
         if (!Stm) return {};
         // Recorded before it is changed, so the stream is never decrypted twice.
-        FObjectStreams.push_back(Stm);
-        FObjectStreamNumbers.push_back(StreamObjectNum);
-        FObjectStreamSlots.emplace(StreamObjectNum, FObjectStreamNumbers.size() - 1);
-        FObjectStreamIndexes.emplace_back();
         // Fetching the stream may have loaded others (its Length can lie in one).
-        Slot = FObjectStreams.size() - 1;
+        Slot = FObjectStreams.size();
+        FObjectStreams.push_back(Stm);
+        FObjectStreamSlots.emplace(StreamObjectNum, Slot);
+        FObjectStreamIndexes.emplace_back();
         if (FIsEncrypted && FOnObjStreamDecrypt) FOnObjStreamDecrypt(StreamObjectNum, Stm);
         Stm->SetTo(Stm->GetDecodedStream(), false);
     }

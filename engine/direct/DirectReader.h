@@ -156,12 +156,12 @@ private:
     std::unique_ptr<TPDFStructure> FStructure;
     TPDFDictionary* FTrailerDict = nullptr;
     TVedadIVIErrorCode FErrorCode = ecNone;
+    // The object streams read so far, and the index of each one's header, by slot.
     std::vector<TPDFStream*> FObjectStreams;
-    std::vector<int32_t> FObjectStreamNumbers;
-    // Slot of each object stream in the three lists above: a book has hundreds of them,
-    // and every object read from one is looked up here.
-    std::unordered_map<int32_t, size_t> FObjectStreamSlots;
     std::vector<TObjectStreamIndex> FObjectStreamIndexes;
+    // The slot of each object stream by its number: a book has hundreds of them, and every
+    // object read from one is looked up here.
+    std::unordered_map<int32_t, size_t> FObjectStreamSlots;
     int64_t FLastXRefPos = 0;
     TVedadIVINotifyEvent FOnIDChange;
     TObjStreamDecryptEvent FOnObjStreamDecrypt;
